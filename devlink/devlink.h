@@ -1,0 +1,96 @@
+// The device link: command sectors, discovery, read windows, the cartridge bus
+// transport and the service commands. No Qt; nothing here logs or retries:
+// operations return a byte count (0 for failure) or a bool.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- Command sectors and the mailbox ------------------------------------
+
+constexpr uint32_t sector_size = 512;
+constexpr uint8_t sector_marker = 0x5A;
+
+// Command codes, stored little-endian in bytes 1-2 of a sector.
+enum CommandCode : uint16_t {
+    cmd_init = 0x010F,
+    cmd_cpu_write = 0x030F,
+    cmd_rom_window = 0x040F,
+    cmd_ram_read = 0x090F,
+    cmd_ram_write = 0x0A0F,
+    cmd_boot_select = 0x07F0,
+    cmd_update_init = 0x0AF0,
+    cmd_flash_erase = 0xE0F0,
+    cmd_flash_check = 0xE2F0,
+    cmd_flash_write = 0xE4F0,
+    cmd_reset = 0xFFF0,
+};
+
+// CRC-16/XMODEM over bytes 0-509 of one sector.
+uint16_t sector_crc(const uint8_t *sector);
+// Writes the code into bytes 1-2 of a sector.
+void put_command(uint8_t *sector, CommandCode code);
+// Frames every sector of the buffer in place (marker, CRC) and writes the
+// whole batch into CMD.CMD at once. Returns the bytes written, 0 on failure.
+uint32_t send_sectors(uint8_t *buffer, uint32_t length);
+
+// ---- Discovery and read windows -----------------------------------------
+
+struct DeviceState {
+    char drive_letter;          // 'D' to 'Z'; 0 until a drive has been probed
+    uint8_t identity[16];       // N-DRIVER.DMP at 0x8000: the firmware label
+    char volume_label[256];     // NUL-terminated
+};
+extern DeviceState device_state;
+
+constexpr uint32_t identity_offset = 0x8000;
+
+// Reads count bytes of the file at offset past the file cache. Returns the
+// bytes delivered, 0 on failure.
+uint32_t read_window(const char *path, uint8_t *dest, uint32_t count, uint32_t offset);
+// read_window on N-DRIVER.DMP / DUMP.ROM of the device volume.
+uint32_t read_reply(uint32_t offset, uint8_t *dest, uint32_t count);
+uint32_t read_rom_window(uint32_t offset, uint8_t *dest, uint32_t count);
+
+bool probe_drive(char letter);
+// With a letter, probe_drive of that letter alone; with 0, a scan of D to Z.
+bool find_device(char letter);
+// Fills bus_transport, finds the device (remembered letter first) and sends cmd_init.
+bool connect_device();
+
+// The firmware label: the identity block up to its first zero byte, at most 16 bytes.
+size_t identity_label_length();
+// The firmware number written from byte 12 of the identity block (atoi rules,
+// never past byte 16).
+int firmware_number();
+// Whether the identity block begins with the given text.
+bool identity_starts_with(const char *text);
+
+// ---- Cartridge bus transport -------------------------------------------
+
+struct BusTransport {
+    int32_t (*cpu_read)(uint32_t address, uint8_t *dest, uint32_t length);
+    int32_t (*cpu_write)(uint32_t address, const uint8_t *data, uint32_t count);
+    uint32_t (*ram_read)(uint32_t address, uint8_t *dest, uint32_t length);
+    int32_t (*ram_write)(uint32_t address, const uint8_t *source, uint32_t length);
+};
+extern BusTransport bus_transport;
+
+int32_t bus_cpu_read(uint32_t address, uint8_t *dest, uint32_t length);
+int32_t bus_cpu_write(uint32_t address, const uint8_t *data, uint32_t count);
+// Returns the bytes actually delivered; a piece whose reply cannot be read counts 0.
+uint32_t bus_ram_read(uint32_t address, uint8_t *dest, uint32_t length);
+int32_t bus_ram_write(uint32_t address, const uint8_t *source, uint32_t length);
+
+// ---- Service commands (firmware update) ---------------------------------
+
+constexpr uint32_t flash_base = 0x08004000;
+constexpr uint32_t flash_bank_size = 1024;
+constexpr uint32_t flash_bank_count = 20;
+
+void send_boot_select(bool to_bootloader);
+void send_reset();
+uint32_t send_update_init();
+void send_flash_erase(uint32_t address);
+uint16_t read_flash_check(uint32_t address);
+uint32_t send_flash_data(uint32_t address, const uint8_t *source, uint32_t count);

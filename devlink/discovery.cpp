@@ -1,0 +1,105 @@
+#include "devlink/devlink.h"
+#include "platform/platform.h"
+
+#include <cstring>
+#include <string>
+
+DeviceState device_state;
+
+uint32_t read_window(const char *path, uint8_t *dest, uint32_t count, uint32_t offset)
+{
+    if (!dest || count == 0)
+        return 0;
+    platform::Backend &os = platform::backend();
+    if (count >= 1024) {
+        // The backend reads an unaligned request through an aligned span and
+        // copies out the part asked for; aligned ones go straight into dest.
+        const long n = os.read_direct(path, offset, dest, count);
+        return n > 0 ? uint32_t(n) : 0;
+    }
+    // Small reads cost one read of the two 1024-byte windows that hold them.
+    alignas(platform::direct_alignment) uint8_t scratch[2048];
+    const uint32_t in_window = offset & 0x3FF;
+    const long n = os.read_direct(path, offset & ~0x3FFu, scratch, sizeof scratch);
+    if (n <= long(in_window))
+        return 0;
+    const uint32_t delivered = uint32_t(n) - in_window < count ? uint32_t(n) - in_window : count;
+    std::memcpy(dest, scratch + in_window, delivered);
+    return delivered;
+}
+
+uint32_t read_reply(uint32_t offset, uint8_t *dest, uint32_t count)
+{
+    const std::string path = platform::device_path(device_state.drive_letter, "N-DRIVER.DMP");
+    return read_window(path.c_str(), dest, count, offset);
+}
+
+uint32_t read_rom_window(uint32_t offset, uint8_t *dest, uint32_t count)
+{
+    const std::string path = platform::device_path(device_state.drive_letter, "DUMP.ROM");
+    return read_window(path.c_str(), dest, count, offset);
+}
+
+bool probe_drive(char letter)
+{
+    device_state.drive_letter = letter;
+    platform::Backend &os = platform::backend();
+    if (!os.is_removable(letter))
+        return false;
+    const std::string label = os.volume_label(letter);
+    const size_t n = label.size() < sizeof device_state.volume_label - 1 ? label.size()
+                                                                          : sizeof device_state.volume_label - 1;
+    std::memcpy(device_state.volume_label, label.data(), n);
+    device_state.volume_label[n] = '\0';
+    return read_reply(identity_offset, device_state.identity, sizeof device_state.identity) != 0;
+}
+
+bool find_device(char letter)
+{
+    if (letter)
+        return probe_drive(letter);
+    uint32_t mask = platform::backend().drive_mask() >> 3;
+    for (int n = 3; n <= 25; ++n, mask >>= 1)
+        if ((mask & 1) && probe_drive(char('A' + n)))
+            return true;
+    return false;
+}
+
+bool connect_device()
+{
+    bus_transport = {bus_cpu_read, bus_cpu_write, bus_ram_read, bus_ram_write};
+    const char remembered = device_state.drive_letter;
+    const bool found = remembered ? find_device(remembered) || find_device(0) : find_device(0);
+    if (!found)
+        return false;
+    uint8_t sector[sector_size] = {};
+    put_command(sector, cmd_init);
+    send_sectors(sector, sizeof sector);
+    return true;
+}
+
+size_t identity_label_length()
+{
+    return strnlen(reinterpret_cast<const char *>(device_state.identity), sizeof device_state.identity);
+}
+
+int firmware_number()
+{
+    const uint8_t *p = device_state.identity + 12;
+    const uint8_t *end = device_state.identity + sizeof device_state.identity;
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    int n = 0;
+    while (p < end && *p >= '0' && *p <= '9')
+        n = n * 10 + (*p++ - '0');
+    return negative ? -n : n;
+}
+
+bool identity_starts_with(const char *text)
+{
+    const size_t n = strlen(text);
+    return n <= sizeof device_state.identity && std::memcmp(device_state.identity, text, n) == 0;
+}

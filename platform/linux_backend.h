@@ -1,0 +1,43 @@
+// The Linux backend: removable mounts as drive letters, O_DIRECT reads, fsync'd writes.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct Volume {
+    std::string mount_point;
+    std::string fs_type;
+    std::string source;
+    unsigned major = 0, minor = 0;
+};
+
+// Mounted volumes from a mountinfo text, sorted by mount point.
+std::vector<Volume> parse_mountinfo(const std::string &text);
+// Whether a volume is removable media as a desktop sees it.
+bool is_removable_volume(const Volume &volume);
+
+// Reads a local file past the page cache (O_DIRECT, through an aligned bounce
+// buffer when dest, offset or count is unaligned). Bytes delivered, -1 on failure.
+long read_file_direct(const std::string &local_path, uint64_t offset, void *dest, size_t count);
+
+class LinuxBackend : public Backend {
+public:
+    uint32_t drive_mask() override;
+    bool is_removable(char letter) override;
+    std::string volume_label(char letter) override;
+    long read_direct(const std::string &path, uint64_t offset, void *dest, size_t count) override;
+    long write_file(const std::string &path, const void *data, size_t count) override;
+    void sleep_ms(unsigned ms) override;
+
+private:
+    // Removable volumes in letter order, D first.
+    std::vector<Volume> removable_volumes();
+    // The local path of "X:\NAME", or "" when X names no volume.
+    std::string local_path(const std::string &path);
+};
+
+} // namespace platform

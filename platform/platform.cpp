@@ -1,0 +1,34 @@
+#include "platform/platform.h"
+#include "platform/linux_backend.h"
+
+#include <atomic>
+
+namespace platform {
+
+namespace {
+std::atomic<Backend *> installed{nullptr};
+}
+
+Backend &backend()
+{
+    Backend *b = installed.load(std::memory_order_acquire);
+    if (b)
+        return *b;
+    static LinuxBackend linux_backend;
+    return linux_backend;
+}
+
+void set_backend(Backend *replacement)
+{
+    installed.store(replacement, std::memory_order_release);
+}
+
+std::string device_path(char letter, const char *name)
+{
+    std::string path(1, letter);
+    path += ":\\";
+    path += name;
+    return path;
+}
+
+} // namespace platform

@@ -1,0 +1,43 @@
+// The operating system's volume and file services that the device link needs.
+//
+// Volumes are named by drive letters ('A' + n for bit n of drive_mask()); a path
+// is "X:\NAME" for the file NAME in the root of volume X. Production code always
+// uses the Linux backend; tests install another one with set_backend().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Alignment of buffers, offsets and lengths for reads that bypass the cache.
+constexpr size_t direct_alignment = 4096;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Present volumes: bit n stands for the drive letter 'A' + n.
+    virtual uint32_t drive_mask() = 0;
+    virtual bool is_removable(char letter) = 0;
+    // The volume's label, or "" when it has none or the letter is unknown.
+    virtual std::string volume_label(char letter) = 0;
+    // Reads up to count bytes of an existing file at offset, past every cache.
+    // Returns the bytes delivered (fewer at the end of the file), -1 on failure.
+    virtual long read_direct(const std::string &path, uint64_t offset, void *dest, size_t count) = 0;
+    // Creates or truncates the file, writes count bytes and returns once they
+    // are on the device. Returns the bytes written, -1 on failure.
+    virtual long write_file(const std::string &path, const void *data, size_t count) = 0;
+    virtual void sleep_ms(unsigned ms) = 0;
+};
+
+// The backend in use: the Linux one unless a test installed another.
+Backend &backend();
+// Installs a backend (not owned); nullptr puts the Linux backend back.
+void set_backend(Backend *replacement);
+
+// "X:\NAME" for drive letter X.
+std::string device_path(char letter, const char *name);
+
+} // namespace platform

@@ -1,0 +1,74 @@
+#include "platform/linux_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include <unistd.h>
+
+using platform::Volume;
+
+TEST(Mountinfo, ParsesSortsAndTellsRemovableMediaApart)
+{
+    const std::string text =
+        "22 1 254:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw\n"
+        "40 22 0:45 / /run/media/me/MY\\040STICK rw - vfat /dev/sdz1 rw\n"
+        "41 22 0:46 / /tmp/sim rw,nosuid - fuse.sfc-devsim sfc-devsim rw,user_id=0\n"
+        "42 22 0:47 / /media/cd rw master:3 shared:9 - iso9660 /dev/sr9 ro\n"
+        "43 22 0:48 / /proc rw - proc proc rw\n"
+        "garbage line\n";
+    const std::vector<Volume> v = platform::parse_mountinfo(text);
+    ASSERT_EQ(v.size(), 5u);
+    const char *order[] = {"/", "/media/cd", "/proc", "/run/media/me/MY STICK", "/tmp/sim"};
+    for (size_t i = 0; i < v.size(); ++i)
+        EXPECT_EQ(v[i].mount_point, order[i]);
+    EXPECT_EQ(v[1].fs_type, "iso9660");
+    EXPECT_EQ(v[4].major, 0u);
+    EXPECT_EQ(v[4].minor, 46u);
+
+    EXPECT_FALSE(platform::is_removable_volume(v[0]));
+    EXPECT_TRUE(platform::is_removable_volume(v[1]));
+    EXPECT_FALSE(platform::is_removable_volume(v[2]));
+    EXPECT_TRUE(platform::is_removable_volume(v[3]));
+    EXPECT_TRUE(platform::is_removable_volume(v[4]));
+}
+
+TEST(DirectRead, AlignedAndUnalignedRequestsDeliverTheRightBytes)
+{
+    char path[] = "/var/tmp/sfc-direct-XXXXXX"; // not tmpfs, so O_DIRECT is really taken where possible
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    std::vector<uint8_t> data(3 * 4096 + 100);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 31 + (i >> 8));
+    ASSERT_EQ(write(fd, data.data(), data.size()), ssize_t(data.size()));
+    close(fd);
+
+    const struct {
+        uint64_t offset;
+        size_t count;
+        long expect;
+    } cases[] = {
+        {0, 8192, 8192},          // aligned: straight into the buffer
+        {4096, 4096, 4096},
+        {5, 16, 16},              // unaligned offset and length
+        {4000, 200, 200},         // across a block boundary
+        {8192, 8192, 4096 + 100}, // runs past the end of the file
+        {data.size() + 10, 16, 0},
+    };
+    for (const auto &c : cases) {
+        void *raw = std::aligned_alloc(4096, 16384);
+        auto *dest = static_cast<uint8_t *>(raw);
+        EXPECT_EQ(platform::read_file_direct(path, c.offset, dest, c.count), c.expect) << c.offset;
+        EXPECT_TRUE(std::equal(dest, dest + c.expect, data.begin() + long(c.offset))) << c.offset;
+        // And into an unaligned destination.
+        EXPECT_EQ(platform::read_file_direct(path, c.offset, dest + 1, c.count), c.expect) << c.offset;
+        EXPECT_TRUE(std::equal(dest + 1, dest + 1 + c.expect, data.begin() + long(c.offset))) << c.offset;
+        std::free(raw);
+    }
+    EXPECT_EQ(platform::read_file_direct("/nonexistent/file", 0, &data[0], 16), -1);
+    unlink(path);
+}
