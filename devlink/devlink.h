@@ -94,3 +94,11 @@ uint32_t send_update_init();
 void send_flash_erase(uint32_t address);
 uint16_t read_flash_check(uint32_t address);
 uint32_t send_flash_data(uint32_t address, const uint8_t *source, uint32_t count);
+
+// ---- One user of the device at a time -------------------------------------
+
+// A command and the read of its reply form one exchange, so the Info report, a
+// cartridge job and a firmware update must never overlap. Claimed by whoever
+// starts one, released when it ends.
+bool try_claim_device();
+void release_device();

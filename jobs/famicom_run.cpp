@@ -1,8 +1,112 @@
 #include "jobs/famicom_thread.h"
 
-// Placeholder until the script host lands: no button starts a job yet.
+#include "common/crc32.h"
+#include "devlink/devlink.h"
+#include "platform/platform.h"
+#include "script/script_host.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(uint8_t *p) const { std::free(p); }
+};
+using JobBuffer = std::unique_ptr<uint8_t, FreeDeleter>;
+
+// Zero-filled and aligned so that the device's reads can land in it directly.
+JobBuffer allocate_job_buffer(int size)
+{
+    const size_t a = platform::direct_alignment;
+    const size_t rounded = (size_t(size) + a - 1) / a * a;
+    JobBuffer buffer(static_cast<uint8_t *>(std::aligned_alloc(a, rounded)));
+    if (buffer)
+        std::memset(buffer.get(), 0, rounded);
+    return buffer;
+}
+
+} // namespace
+
 void FamicomThread::run()
 {
+    cancel_requested = false;
+    position = 0;
+    transfer_failure.clear();
+
+    const bool ok = run_job();
+    buffer = nullptr;
+    // The device is free again before the tab hears how the job ended.
+    release_device();
     emit set_progress(1, 1);
-    emit error(0);
+    emit error(ok ? 1 : 0);
+}
+
+bool FamicomThread::run_job()
+{
+    if (!connect_device()) {
+        emit log(tr("Initialize device error."));
+        return false;
+    }
+
+    const int size = job_size();
+    JobBuffer owned;
+    if (size > 0) {
+        owned = allocate_job_buffer(size);
+        if (!owned) {
+            emit log(tr("Not enough memory for a job of %1 bytes.").arg(size));
+            return false;
+        }
+        buffer = owned.get();
+    }
+
+    if (kind == SaveWrite && !load_save_file())
+        return false;
+
+    if (!run_job_script(*this))
+        return false;
+    if (!transfer_failure.isEmpty()) {
+        emit log(transfer_failure);
+        return false;
+    }
+    if (kind == SaveWrite)
+        return true;
+    return save_buffer(size);
+}
+
+bool FamicomThread::load_save_file()
+{
+    QFile file(file_name);
+    const bool opened = file.open(QIODevice::ReadOnly);
+    emit log(tr("Read file :") + file_name);
+    if (!opened) {
+        emit log(tr("Open File error."));
+        return false;
+    }
+    // A longer file is fine: only its first ram_size bytes are written.
+    if (file.read(reinterpret_cast<char *>(buffer), ram_size) != ram_size) {
+        emit log(tr("Read File error."));
+        return false;
+    }
+    emit log(tr("Read ") + QString::number(ram_size) + tr(" Bytes"));
+    return true;
+}
+
+bool FamicomThread::save_buffer(int size)
+{
+    // Written beside the target and renamed over it only when complete, so a
+    // failure never destroys an existing file.
+    QSaveFile file(file_name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char *>(buffer), size) != size ||
+        !file.commit()) {
+        emit log(tr("Save file error.") + file_name);
+        return false;
+    }
+    emit log(tr("Save file success.") + file_name);
+    emit log(tr("File CRC: 0x") + QString::number(crc32_buffer(buffer, size_t(size)), 16));
+    return true;
 }

@@ -1,0 +1,40 @@
+// The record of one cartridge job and the signals through which it reports.
+// The job worker (jobs/FamicomThread) is this record running on its own thread;
+// the script host reads and advances it while a mapper script runs.
+#pragma once
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+
+class JobRecord : public QThread {
+    Q_OBJECT
+
+public:
+    enum Kind { RomDump = 0, FlashWrite = 1, SaveRead = 2, SaveWrite = 3 };
+
+    // Written by the operations tab before start(); only read during the job.
+    int kind = RomDump;
+    QString file_name;
+    QString script_path;
+    int rom_size = 0;
+    int ram_size = 0;
+
+    // Owned by the running job.
+    uint8_t *buffer = nullptr;
+    int position = 0;
+    std::atomic<bool> cancel_requested{false};
+    // Set when a transfer failed or the job was cancelled; such a job ends as a
+    // failure and writes no file.
+    QString transfer_failure;
+
+    // rom_size for a dump, ram_size for the save jobs, 0 for anything else.
+    int job_size() const;
+
+signals:
+    void log(QString);
+    void set_progress(int ile, int max);
+    void error(int err);
+};

@@ -1,0 +1,174 @@
+#include "script/natives.h"
+#include "script/job_record.h"
+
+#include "devlink/devlink.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// Largest read a script may ask for at once: the largest ROM of the profile.
+constexpr int32_t max_read_length = 0xC00000;
+
+JobRecord &job_of(HSQUIRRELVM vm)
+{
+    return *static_cast<JobRecord *>(sq_getforeignptr(vm));
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("FamicomThread", text);
+}
+
+// Script integers are taken as 32-bit values.
+int32_t integer_at(HSQUIRRELVM vm, SQInteger index)
+{
+    SQInteger value = 0;
+    sq_getinteger(vm, index, &value);
+    return int32_t(value);
+}
+
+bool is_integer(HSQUIRRELVM vm, SQInteger index)
+{
+    return sq_gettype(vm, index) == OT_INTEGER;
+}
+
+// Ends the script's transfers: once a job has a failure on record, every
+// native refuses at once and the engine's report of that refusal is dropped,
+// so the console gets the one line the worker logs for it.
+SQInteger stop(HSQUIRRELVM vm, const QString &failure)
+{
+    JobRecord &job = job_of(vm);
+    if (job.transfer_failure.isEmpty())
+        job.transfer_failure = failure;
+    return sq_throwerror(vm, "job stopped");
+}
+
+// What must hold before any transfer of `length` bytes at the cursor.
+bool refuse_transfer(HSQUIRRELVM vm, int32_t length, SQInteger *result)
+{
+    JobRecord &job = job_of(vm);
+    if (!job.transfer_failure.isEmpty()) {
+        *result = stop(vm, job.transfer_failure);
+        return true;
+    }
+    if (job.cancel_requested) {
+        *result = stop(vm, tr("Canceled by user."));
+        return true;
+    }
+    if (length < 0 || int64_t(job.position) + length > job.job_size()) {
+        *result = stop(vm, tr("Script transfer of %1 bytes at buffer offset %2 is outside the job buffer of %3 bytes.")
+                               .arg(length)
+                               .arg(job.position)
+                               .arg(job.job_size()));
+        return true;
+    }
+    return false;
+}
+
+// The checks shared by the three transfer natives, in their order: argument
+// count, integer address and length, then the handle. Fills address and length.
+bool check_transfer_arguments(HSQUIRRELVM vm, int32_t *address, int32_t *length, SQInteger *result)
+{
+    if (sq_gettop(vm) < 4) {
+        *result = sq_throwerror(vm, "argument number error");
+        return false;
+    }
+    if (!is_integer(vm, 3) || !is_integer(vm, 4)) {
+        *result = sq_throwerror(vm, "argument type error");
+        return false;
+    }
+    *address = integer_at(vm, 3);
+    *length = integer_at(vm, 4);
+    return true;
+}
+
+bool check_handle(HSQUIRRELVM vm, SQInteger *result)
+{
+    if (sq_gettype(vm, 2) != OT_USERPOINTER) {
+        *result = sq_throwerror(vm, "1st argument must be d (userpointer)");
+        return false;
+    }
+    return true;
+}
+
+template <typename Transport>
+SQInteger read_native(HSQUIRRELVM vm, Transport transport, int progress_max, const char *what)
+{
+    int32_t address = 0, length = 0;
+    SQInteger result = 0;
+    if (!check_transfer_arguments(vm, &address, &length, &result))
+        return result;
+    if (length > max_read_length)
+        length = max_read_length;
+    if (!check_handle(vm, &result) || refuse_transfer(vm, length, &result))
+        return result;
+
+    JobRecord &job = job_of(vm);
+    const int64_t got = transport(uint32_t(address), job.buffer + job.position, uint32_t(length));
+    if (got > 0)
+        job.position += int(got);
+    emit job.set_progress(job.position, progress_max);
+    if (got < length)
+        return stop(vm, tr("%1 read at 0x%2 delivered %3 of %4 bytes.")
+                            .arg(QString::fromLatin1(what))
+                            .arg(uint32_t(address) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                            .arg(got < 0 ? 0 : got)
+                            .arg(length));
+    return 0;
+}
+
+} // namespace
+
+SQInteger cpu_read(HSQUIRRELVM vm)
+{
+    return read_native(vm, bus_transport.cpu_read, job_of(vm).rom_size, "Cartridge");
+}
+
+SQInteger ram_read(HSQUIRRELVM vm)
+{
+    return read_native(vm, bus_transport.ram_read, job_of(vm).ram_size, "SRAM");
+}
+
+SQInteger ram_write(HSQUIRRELVM vm)
+{
+    int32_t address = 0, length = 0;
+    SQInteger result = 0;
+    if (!check_transfer_arguments(vm, &address, &length, &result))
+        return result;
+    address &= 0xFFFFFF;
+    length &= 0xFFFF;
+    if (!check_handle(vm, &result) || refuse_transfer(vm, length, &result))
+        return result;
+
+    JobRecord &job = job_of(vm);
+    const bool sent = length == 0 || bus_transport.ram_write(uint32_t(address), job.buffer + job.position, uint32_t(length)) > 0;
+    job.position += length;
+    emit job.set_progress(job.position, job.ram_size);
+    if (!sent)
+        return stop(vm, tr("SRAM write at 0x%1 failed.").arg(address, 6, 16, QLatin1Char('0')));
+    return 0;
+}
+
+SQInteger cpu_write(HSQUIRRELVM vm)
+{
+    const SQInteger top = sq_gettop(vm);
+    if (top < 4)
+        return sq_throwerror(vm, "argument number error");
+    // Address and value pairs from the second argument on, ten at most; every
+    // one is checked before anything is written.
+    SQInteger last = 3;
+    for (int pairs = 0; pairs < 10 && last + 1 <= top; ++pairs, last += 2)
+        if (!is_integer(vm, last) || !is_integer(vm, last + 1))
+            return sq_throwerror(vm, "argument type error");
+    SQInteger result = 0;
+    if (refuse_transfer(vm, 0, &result))
+        return result;
+    for (SQInteger at = 3; at < last; at += 2) {
+        const uint32_t address = uint32_t(integer_at(vm, at));
+        const uint8_t value = uint8_t(integer_at(vm, at + 1));
+        if (bus_transport.cpu_write(address, &value, 1) == 0)
+            return stop(vm, tr("Cartridge write at 0x%1 failed.").arg(address & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+    }
+    return 0;
+}

@@ -1,0 +1,129 @@
+#include "script/script_host.h"
+#include "script/natives.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <sqstdaux.h>
+#include <sqstdio.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("FamicomThread", text);
+}
+
+struct EntryCall {
+    const char *function;
+    int JobRecord::*size;
+    const char *start_line;
+    const char *finish_line;
+};
+
+const EntryCall *entry_for(int kind)
+{
+    static const EntryCall dump = {"cpu_dump", &JobRecord::rom_size, "Start dump rom...", "Dump rom finish."};
+    static const EntryCall save_read = {"save_dump", &JobRecord::ram_size, "Start dump save...", "Dump save finish."};
+    static const EntryCall save_write = {"save_write", &JobRecord::ram_size, "Start write save...", "Write save finish."};
+    switch (kind) {
+    case JobRecord::RomDump:
+        return &dump;
+    case JobRecord::SaveRead:
+        return &save_read;
+    case JobRecord::SaveWrite:
+        return &save_write;
+    default:
+        return nullptr;
+    }
+}
+
+void register_native(HSQUIRRELVM vm, const char *name, SQFUNCTION native)
+{
+    sq_pushroottable(vm);
+    sq_pushstring(vm, name, -1);
+    sq_newclosure(vm, native, 0);
+    sq_newslot(vm, -3, SQFalse);
+    sq_pop(vm, 1);
+}
+
+bool run_script_stage(HSQUIRRELVM vm, JobRecord &job, const EntryCall &entry)
+{
+    const QByteArray path = QFile::encodeName(job.script_path);
+    if (SQ_FAILED(sqstd_dofile(vm, path.constData(), SQFalse, SQTrue))) {
+        emit job.log(tr("dump core script error") + QLatin1Char('\n'));
+        return false;
+    }
+    emit job.log(tr(entry.start_line));
+    const int size = job.*entry.size;
+    // Neither a missing entry function nor an error inside it fails the stage;
+    // the engine has already reported them.
+    invoke_script_function(vm, entry.function, job, {size, size});
+    emit job.log(tr(entry.finish_line));
+    return true;
+}
+
+} // namespace
+
+HSQUIRRELVM create_script_vm(JobRecord &job)
+{
+    HSQUIRRELVM vm = sq_open(1024);
+    sq_setforeignptr(vm, &job);
+    sq_setprintfunc(vm, script_print, script_print);
+    sq_pushroottable(vm);
+    sqstd_seterrorhandlers(vm);
+    sqstd_register_iolib(vm);
+    return vm;
+}
+
+int invoke_script_function(HSQUIRRELVM vm, const char *name, JobRecord &job, std::initializer_list<int> integers)
+{
+    const SQInteger top = sq_gettop(vm);
+    sq_pushroottable(vm);
+    sq_pushstring(vm, name, -1);
+    if (SQ_FAILED(sq_get(vm, -2))) {
+        sq_settop(vm, top);
+        return -1;
+    }
+    sq_pushroottable(vm);
+    sq_pushuserpointer(vm, &job);
+    for (int value : integers)
+        sq_pushinteger(vm, value);
+    const SQRESULT result = sq_call(vm, SQInteger(integers.size()) + 2, SQFalse, SQTrue);
+    sq_settop(vm, top);
+    return int(result);
+}
+
+void script_print(HSQUIRRELVM vm, const char *format, ...)
+{
+    JobRecord &job = *static_cast<JobRecord *>(sq_getforeignptr(vm));
+    if (!job.transfer_failure.isEmpty())
+        return; // the job is stopping; the worker reports why in one line
+    char text[1024] = {};
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    emit job.log(QString::fromUtf8(text));
+}
+
+bool run_job_script(JobRecord &job)
+{
+    const EntryCall *entry = entry_for(job.kind);
+    if (!entry) {
+        emit job.log(tr("Unknow operate!"));
+        return false;
+    }
+    HSQUIRRELVM vm = create_script_vm(job);
+    register_native(vm, "cpu_read", cpu_read);
+    register_native(vm, "cpu_write", cpu_write);
+    register_native(vm, "ram_read", ram_read);
+    register_native(vm, "ram_write", ram_write);
+    const bool ok = run_script_stage(vm, job, *entry);
+    sq_pop(vm, 1);
+    sq_close(vm);
+    return ok;
+}

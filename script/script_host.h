@@ -1,0 +1,24 @@
+// The mapper script host: one Squirrel engine per job, the four natives that
+// move bytes between the cartridge and the job buffer, and the entry call.
+#pragma once
+
+#include "script/job_record.h"
+
+#include <initializer_list>
+
+struct SQVM;
+typedef SQVM *HSQUIRRELVM;
+
+// The whole script stage of one job, on the job's thread. True when the script
+// file loaded and its top-level code ran, whatever the entry function then did.
+bool run_job_script(JobRecord &job);
+
+// Opens an engine for the job with the root table pushed, print and error
+// functions and the input/output library installed.
+HSQUIRRELVM create_script_vm(JobRecord &job);
+// Calls the root-table function `name` with the job handle and the integers;
+// the engine's result, or -1 when there is no such function.
+int invoke_script_function(HSQUIRRELVM vm, const char *name, JobRecord &job, std::initializer_list<int> integers);
+// The engine's print and error function: one job log line per call.
+void script_print(HSQUIRRELVM vm, const char *format, ...);
+
