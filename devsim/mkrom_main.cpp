@@ -1,0 +1,84 @@
+// sfc-mkrom: writes a test cartridge ROM image for one of the simulated boards.
+#include "devsim/rom_builder.h"
+#include "devsim/size_arg.h"
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iostream>
+
+#include <getopt.h>
+
+namespace {
+
+void usage(std::ostream &out)
+{
+    out << "usage: sfc-mkrom --output FILE [--board lorom|hirom|exhirom|96mbit|homebrew]\n"
+           "                 [--title TEXT] [--size BYTES] [--sram BYTES] [--seed N]\n"
+           "Sizes take a K or M suffix. Defaults: lorom, 1M of ROM, no SRAM.\n";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    devsim::RomSpec spec;
+    std::string output;
+    const option options[] = {
+        {"board", required_argument, nullptr, 'b'}, {"title", required_argument, nullptr, 't'},
+        {"size", required_argument, nullptr, 's'},  {"sram", required_argument, nullptr, 'r'},
+        {"seed", required_argument, nullptr, 'n'},  {"output", required_argument, nullptr, 'o'},
+        {"help", no_argument, nullptr, 'h'},        {nullptr, 0, nullptr, 0},
+    };
+    for (int c; (c = getopt_long(argc, argv, "b:t:s:r:n:o:h", options, nullptr)) != -1;) {
+        std::optional<uint32_t> size;
+        switch (c) {
+        case 'b':
+            if (const auto board = devsim::board_named(optarg)) {
+                spec.board = *board;
+                break;
+            }
+            std::cerr << "sfc-mkrom: unknown board " << optarg << "\n";
+            return 2;
+        case 't':
+            spec.title = optarg;
+            break;
+        case 's':
+        case 'r':
+        case 'n':
+            size = devsim::parse_size(optarg);
+            if (!size) {
+                std::cerr << "sfc-mkrom: not a number: " << optarg << "\n";
+                return 2;
+            }
+            (c == 's' ? spec.rom_size : c == 'r' ? spec.sram_size : spec.seed) = *size;
+            break;
+        case 'o':
+            output = optarg;
+            break;
+        case 'h':
+            usage(std::cout);
+            return 0;
+        default:
+            usage(std::cerr);
+            return 2;
+        }
+    }
+    if (output.empty() || optind != argc) {
+        usage(std::cerr);
+        return 2;
+    }
+    try {
+        const std::vector<uint8_t> rom = devsim::build_rom(spec);
+        std::ofstream out(output, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(rom.data()), std::streamsize(rom.size()));
+        if (!out.flush()) {
+            std::cerr << "sfc-mkrom: cannot write " << output << "\n";
+            return 1;
+        }
+    } catch (const std::exception &e) {
+        std::cerr << "sfc-mkrom: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,163 @@
+#include "devsim/rom_builder.h"
+#include "common/crc32.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace devsim {
+
+namespace {
+
+uint32_t exponent_for(uint32_t bytes)
+{
+    uint32_t e = 0;
+    while ((1024u << e) < bytes)
+        ++e;
+    return e;
+}
+
+uint32_t sum(const uint8_t *data, size_t size)
+{
+    uint32_t s = 0;
+    for (size_t i = 0; i < size; ++i)
+        s += data[i];
+    return s;
+}
+
+// The usual checksum: a ROM whose size is not a power of two counts as if its
+// last part were mirrored up to the next power of two.
+uint32_t mirrored_sum(const uint8_t *data, size_t size)
+{
+    size_t power = 1;
+    while (power * 2 <= size)
+        power *= 2;
+    if (power == size)
+        return sum(data, size);
+    const size_t rest = size - power;
+    size_t rest_power = 1;
+    while (rest_power < rest)
+        rest_power *= 2;
+    return sum(data, power) + mirrored_sum(data + power, rest) * uint32_t(power / rest_power);
+}
+
+uint32_t header_at(Board board)
+{
+    return header_area_offset(board) + header_in_area;
+}
+
+void put16(uint8_t *at, uint32_t value)
+{
+    at[0] = uint8_t(value);
+    at[1] = uint8_t(value >> 8);
+}
+
+// The reflected CRC-32 table (polynomial 0xEDB88320) and the inverse of its top bytes.
+struct Crc32Tables {
+    std::array<uint32_t, 256> forward{};
+    std::array<uint8_t, 256> by_top_byte{};
+    Crc32Tables()
+    {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+            forward[i] = c;
+            by_top_byte[c >> 24] = uint8_t(i);
+        }
+    }
+};
+
+} // namespace
+
+uint32_t header_area_offset(Board board)
+{
+    return decode(board, 0x00E000).offset;
+}
+
+uint8_t default_map_mode(Board board)
+{
+    switch (board) {
+    case Board::lorom:
+    case Board::homebrew:
+        return 0x20;
+    case Board::hirom:
+        return 0x21;
+    case Board::exhirom:
+        return 0x25;
+    case Board::mbit96:
+        return 0x32;
+    }
+    return 0x20;
+}
+
+std::vector<uint8_t> build_rom(const RomSpec &spec)
+{
+    const uint32_t h = header_at(spec.board);
+    if (spec.rom_size < h + header::end || spec.rom_size % 1024 || spec.sram_size % 1024)
+        throw std::invalid_argument(std::string("no ") + board_name(spec.board) + " ROM of " +
+                                    std::to_string(spec.rom_size) + " bytes with " + std::to_string(spec.sram_size) +
+                                    " bytes of SRAM");
+    std::vector<uint8_t> rom(spec.rom_size);
+    uint32_t state = spec.seed * 0x9E3779B9u + 0x7F4A7C15u;
+    for (uint8_t &b : rom) {
+        state ^= state << 13; // xorshift32
+        state ^= state >> 17;
+        state ^= state << 5;
+        b = uint8_t(state >> 24);
+    }
+
+    uint8_t *header = rom.data() + h;
+    std::fill_n(header + header::title, header::title_size, ' ');
+    std::copy_n(spec.title.begin(), std::min<size_t>(spec.title.size(), header::title_size), header + header::title);
+    header[header::map_mode] = spec.map_mode.value_or(default_map_mode(spec.board));
+    header[header::chip_type] = spec.chip_type.value_or(spec.sram_size ? 0x02 : 0x00);
+    header[header::rom_size] = uint8_t(exponent_for(spec.rom_size));
+    header[header::sram_size] = uint8_t(spec.sram_size ? exponent_for(spec.sram_size) : 0);
+    std::fill(header + header::sram_size + 1, header + header::complement, 0); // region, maker, version
+    // The checksum and its complement always add 0x1FE to the sum, whatever they hold.
+    put16(header + header::complement, 0xFFFF);
+    put16(header + header::checksum, 0x0000);
+    const uint32_t checksum = mirrored_sum(rom.data(), rom.size()) & 0xFFFF;
+    put16(header + header::complement, checksum ^ 0xFFFF);
+    put16(header + header::checksum, checksum);
+    return rom;
+}
+
+void force_header_area_crc(std::vector<uint8_t> &rom, Board board, uint32_t crc)
+{
+    static const Crc32Tables tables;
+    const uint32_t area = header_area_offset(board);
+    if (rom.size() < area + header_area_size)
+        throw std::invalid_argument("the ROM does not reach the header area");
+    const uint32_t before = mirrored_sum(rom.data(), rom.size());
+    uint8_t *data = rom.data() + area;
+
+    // Register wanted after the four patch bytes: walk back from the final one.
+    uint32_t r = ~crc;
+    for (uint32_t i = header_area_size; i-- > 4;) {
+        const uint8_t index = tables.by_top_byte[r >> 24];
+        r = ((r ^ tables.forward[index]) << 8) | uint8_t(index ^ data[i]);
+    }
+    // The four table indexes that reach it depend on the top bytes alone.
+    uint8_t indexes[4];
+    for (int k = 3; k >= 0; --k) {
+        indexes[k] = tables.by_top_byte[r >> 24];
+        r = (r ^ tables.forward[indexes[k]]) << 8;
+    }
+    uint32_t c = 0xFFFFFFFFu; // register at the start of the area
+    for (int k = 0; k < 4; ++k) {
+        data[k] = uint8_t(c ^ indexes[k]);
+        c = (c >> 8) ^ tables.forward[indexes[k]];
+    }
+
+    // Give the checksum back what the patch took, from bytes outside the area.
+    int32_t excess = int16_t(uint16_t(mirrored_sum(rom.data(), rom.size()) - before));
+    for (size_t i = 0; excess != 0; ++i) {
+        const int32_t step = excess > 0 ? -std::min<int32_t>(excess, rom[i]) : std::min<int32_t>(-excess, 255 - rom[i]);
+        rom[i] = uint8_t(rom[i] + step);
+        excess += step;
+    }
+}
+
+} // namespace devsim

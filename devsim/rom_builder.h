@@ -1,0 +1,48 @@
+// Test cartridges: ROM images with a valid internal header where the board's
+// map puts it (bus 00:FFC0), and a deterministic payload in which every bank differs.
+#pragma once
+
+#include "devsim/boards.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace devsim {
+
+struct RomSpec {
+    Board board = Board::lorom;
+    std::string title = "DEVSIM TEST CART";  // 21 bytes in the header, space padded
+    uint32_t rom_size = 0x100000;             // bytes
+    uint32_t sram_size = 0;                   // bytes; only for the header field
+    std::optional<uint8_t> map_mode;          // default: the board's usual value
+    std::optional<uint8_t> chip_type;         // default: 0x02 with SRAM, else 0x00
+    uint32_t seed = 1;                        // of the payload
+};
+
+// Offsets of the header fields from the header's start (bus 00:FFC0).
+namespace header {
+constexpr uint32_t title = 0x00, title_size = 21, map_mode = 0x15, chip_type = 0x16, rom_size = 0x17,
+                   sram_size = 0x18, complement = 0x1C, checksum = 0x1E, end = 0x20;
+}
+
+// ROM offset behind bus 00:E000, the start of the 8 KiB header area; the
+// header sits 0x1FC0 bytes further on.
+uint32_t header_area_offset(Board board);
+constexpr uint32_t header_area_size = 0x2000;
+constexpr uint32_t header_in_area = 0x1FC0;
+
+// The map mode byte a board's cartridges usually carry.
+uint8_t default_map_mode(Board board);
+
+// Throws std::invalid_argument when the ROM is too small to hold the header
+// area or the sizes are not whole kilobytes.
+std::vector<uint8_t> build_rom(const RomSpec &spec);
+
+// Patches four bytes at the start of the header area (bus 00:E000, outside the
+// header fields) so that the CRC-32 of the area becomes crc, and keeps the
+// ROM checksum valid by adjusting bytes at the start of the ROM.
+void force_header_area_crc(std::vector<uint8_t> &rom, Board board, uint32_t crc);
+
+} // namespace devsim

@@ -1,0 +1,84 @@
+// Test cartridges: header fields where the board shows bus 00:FFC0, a valid
+// checksum, a payload that differs from bank to bank, and CRC forcing.
+#include "common/crc32.h"
+#include "devsim/rom_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using devsim::Board;
+
+namespace {
+
+uint16_t le16(const uint8_t *p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+uint32_t sum(const std::vector<uint8_t> &rom, size_t from, size_t to)
+{
+    uint32_t s = 0;
+    for (size_t i = from; i < to; ++i)
+        s += rom[i];
+    return s;
+}
+
+} // namespace
+
+TEST(RomBuilder, HeaderChecksumPayloadAndForcedCrc)
+{
+    const struct {
+        Board board;
+        uint32_t rom_size, sram_size;
+        uint32_t header;               // ROM offset of the header
+        uint8_t map_mode, rom_exponent, sram_exponent, chip_type;
+        uint32_t mirrored_from;        // the checksum counts the part from here twice
+    } cases[] = {
+        {Board::lorom, 0x80000, 0x2000, 0x7FC0, 0x20, 0x09, 0x03, 0x02, 0},
+        {Board::hirom, 0x300000, 0, 0xFFC0, 0x21, 0x0C, 0x00, 0x00, 0x200000},
+        {Board::exhirom, 0x600000, 0x8000, 0x40FFC0, 0x25, 0x0D, 0x05, 0x02, 0x400000},
+        {Board::mbit96, 0xC00000, 0x2000, 0x7FC0, 0x32, 0x0E, 0x03, 0x02, 0x800000},
+        {Board::homebrew, 0x40000, 0x8000, 0x7FC0, 0x20, 0x08, 0x05, 0x02, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(devsim::board_name(c.board));
+        devsim::RomSpec spec;
+        spec.board = c.board;
+        spec.title = "A TITLE THAT IS TOO LONG";
+        spec.rom_size = c.rom_size;
+        spec.sram_size = c.sram_size;
+        std::vector<uint8_t> rom = devsim::build_rom(spec);
+        ASSERT_EQ(rom.size(), c.rom_size);
+        const uint8_t *h = rom.data() + c.header;
+        EXPECT_EQ(std::string(h, h + 21), "A TITLE THAT IS TOO L");
+        EXPECT_EQ(h[0x15], c.map_mode);
+        EXPECT_EQ(h[0x16], c.chip_type);
+        EXPECT_EQ(h[0x17], c.rom_exponent);
+        EXPECT_EQ(h[0x18], c.sram_exponent);
+
+        const auto expect_valid_checksum = [&] {
+            const uint32_t end = c.mirrored_from ? c.mirrored_from : c.rom_size;
+            const uint32_t expected = sum(rom, 0, c.rom_size) + (c.mirrored_from ? sum(rom, end, c.rom_size) : 0);
+            EXPECT_EQ(le16(h + 0x1E), expected & 0xFFFF);
+            EXPECT_EQ(le16(h + 0x1C) ^ le16(h + 0x1E), 0xFFFF);
+        };
+        expect_valid_checksum();
+
+        std::set<std::vector<uint8_t>> banks;
+        for (uint32_t at = 0; at < c.rom_size; at += 0x8000)
+            banks.insert(std::vector<uint8_t>(rom.begin() + at, rom.begin() + at + 16));
+        EXPECT_EQ(banks.size(), c.rom_size / 0x8000) << "every bank differs";
+
+        const std::vector<uint8_t> header_before(h, h + 0x40);
+        devsim::force_header_area_crc(rom, c.board, 0xEDC99FF3);
+        EXPECT_EQ(crc32_buffer(rom.data() + c.header - 0x1FC0, 0x2000), 0xEDC99FF3u);
+        EXPECT_TRUE(std::equal(header_before.begin(), header_before.end(), h)) << "header fields and vectors kept";
+        expect_valid_checksum();
+    }
+
+    devsim::RomSpec too_small;
+    too_small.board = Board::exhirom;
+    too_small.rom_size = 0x400000;
+    EXPECT_THROW(devsim::build_rom(too_small), std::invalid_argument);
+}

@@ -1,0 +1,46 @@
+// A simulated device at D:, reached through the real device link.
+#pragma once
+
+#include "devlink/devlink.h"
+#include "devsim/devsim.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+struct Sim : ::testing::Test {
+    devsim::InProcessBackend backend;
+
+    void SetUp() override { device_state = {}; }
+
+    devsim::Device &plug(devsim::DeviceConfig config = {})
+    {
+        return backend.add_device('D', std::move(config));
+    }
+
+    // Writes a batch into CMD.CMD as it is, without framing it.
+    long write_raw(const std::vector<uint8_t> &batch)
+    {
+        return platform::backend().write_file("D:\\CMD.CMD", batch.data(), batch.size());
+    }
+
+    std::string label() const
+    {
+        return std::string(reinterpret_cast<const char *>(device_state.identity), identity_label_length());
+    }
+};
+
+// A cartridge of the given board with a built ROM and an SRAM of the given size.
+inline devsim::DeviceConfig cartridge(devsim::Board board, uint32_t rom_size, uint32_t sram_size = 0)
+{
+    devsim::RomSpec spec;
+    spec.board = board;
+    spec.rom_size = rom_size;
+    spec.sram_size = sram_size;
+    devsim::DeviceConfig config;
+    config.board = board;
+    config.rom = devsim::build_rom(spec);
+    config.sram.assign(sram_size, 0);
+    return config;
+}
