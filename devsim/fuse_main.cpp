@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
@@ -304,7 +305,8 @@ devsim::DeviceConfig device_config(const Options &o, std::string *sram_file)
     if (o.sram_size)
         sram_size = size_option(o.sram_size, "SRAM size");
     if (o.sram_file) {
-        *sram_file = o.sram_file;
+        // Written back at unmount, after a background run has left this folder.
+        *sram_file = std::filesystem::absolute(o.sram_file).string();
         bool found;
         config.sram = load(*sram_file, &found);
         if (found && !sram_size)
