@@ -345,15 +345,6 @@ Mode Device::mode()
     return mode_;
 }
 
-std::array<uint8_t, label_size> Device::identity()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    present_locked();
-    std::array<uint8_t, label_size> block;
-    std::copy_n(reply_file_.begin() + identity_offset, label_size, block.begin());
-    return block;
-}
-
 std::vector<uint8_t> Device::sram()
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -6,7 +6,6 @@
 #include "devsim/boards.h"
 #include "devsim/flash.h"
 
-#include <array>
 #include <climits>
 #include <cstdint>
 #include <mutex>
@@ -100,7 +99,6 @@ public:
 
     // ---- For tests and the FUSE front end ---------------------------------
     Mode mode();
-    std::array<uint8_t, label_size> identity();
     std::vector<uint8_t> sram();
     std::vector<uint8_t> flash_image();
     BankRegisters bank_registers();
