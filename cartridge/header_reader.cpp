@@ -1,0 +1,130 @@
+#include "cartridge/header_reader.h"
+#include "cartridge/game_table.h"
+
+#include "common/crc32.h"
+#include "devlink/devlink.h"
+
+#include <cstring>
+
+namespace {
+
+// Offsets of the internal header fields inside the area (bus 0xFFC0 on).
+constexpr int title_at = 0x1FC0;
+constexpr int title_length = 21;
+constexpr int map_mode_at = 0x1FD5;
+constexpr int chip_type_at = 0x1FD6;
+constexpr int rom_exponent_at = 0x1FD7;
+
+bool is_super_fx(uint8_t chip)
+{
+    return chip == 0x13 || chip == 0x14 || chip == 0x15 || chip == 0x1A;
+}
+
+// 1024 x 2^exponent bytes in 32 bits; 0 and 0xFF mean no SRAM.
+uint32_t sram_size_from(uint8_t exponent)
+{
+    if (exponent == 0 || exponent == 0xFF || exponent >= 22)
+        return 0;
+    return 1024u << exponent;
+}
+
+// One byte of the lower half of the bus, into the area's first byte.
+uint8_t probe_byte(uint8_t *area, uint32_t address)
+{
+    uint8_t sector[sector_size] = {};
+    put_command(sector, cmd_rom_window);
+    send_sectors(sector, sizeof sector);
+    read_rom_window(address, area, 1);
+    return area[0];
+}
+
+void copy_row(const GameEntry &row, CartInfo &info)
+{
+    info.title = QString::fromUtf8(row.title, int(strnlen(row.title, sizeof row.title)));
+    info.year = QString::fromUtf8(row.year, int(strnlen(row.year, sizeof row.year)));
+    info.publisher = QString::fromUtf8(row.publisher, int(strnlen(row.publisher, sizeof row.publisher)));
+    info.name = QString::fromUtf8(row.name, int(strnlen(row.name, sizeof row.name)));
+    info.romSize = row.romSize;
+    info.ramSize = row.ramSize;
+    info.mmcType = uint8_t(row.mmcType);
+    info.romCrc = row.romCrc;
+    info.headerCrc = row.headerCrc;
+}
+
+} // namespace
+
+QString decode_header_title(const uint8_t *bytes, int length)
+{
+    QString title;
+    for (int i = 0; i < length && bytes[i]; ++i) {
+        const uint8_t b = bytes[i];
+        if (b < 0x80)
+            title += QChar(b);
+        else if (b >= 0xA1 && b <= 0xDF)
+            title += QChar(0xFF61 + (b - 0xA1)); // half-width katakana block
+        else
+            title += QChar(QChar::ReplacementCharacter);
+    }
+    return title;
+}
+
+bool identifyCartridge(uint8_t *area, CartInfo &info)
+{
+    const uint32_t crc = crc32_buffer(area, header_area_size);
+    if (const GameEntry *row = findGame(crc)) {
+        copy_row(*row, info);
+        return true;
+    }
+
+    const uint8_t map_mode = area[map_mode_at];
+    int map_flag = 0;
+    if ((map_mode & 0xE0) != 0x20) {
+        info.mmcType = 1;
+    } else if (map_mode == 0x35) {
+        info.mmcType = 2;
+        map_flag = 4;
+    } else if (map_mode == 0x3A) {
+        info.mmcType = 2;
+        map_flag = 1;
+    } else {
+        map_flag = map_mode & 1;
+        info.mmcType = map_flag == 1 ? 2 : 1;
+    }
+
+    const uint8_t chip = area[chip_type_at];
+    const uint8_t tenth_title_char = area[title_at + 9] & 0x0F;
+    uint32_t megabits;
+    if (chip == 0x45) {
+        megabits = 48;
+        info.mmcType = 2;
+    } else if (chip == 0xF3 && (tenth_title_char == 2 || tenth_title_char == 3)) {
+        megabits = tenth_title_char == 2 ? 12 : 16;
+    } else if (chip == 0xF5 && map_flag == 1) {
+        megabits = 24;
+    } else if (chip == 0xF9 && map_flag == 1) {
+        megabits = 40;
+    } else {
+        const uint8_t power = uint8_t(area[rom_exponent_at] - 7);
+        megabits = power < 32 ? 1u << power : 0;
+    }
+    info.romSize = megabits << 17;
+
+    info.title = decode_header_title(area + title_at, title_length);
+
+    // The area is scratch space from here on: the CRC has been taken.
+    if (is_super_fx(chip)) {
+        if (probe_byte(area, 0x7FDA) == 0x33)
+            info.ramSize = sram_size_from(probe_byte(area, 0x7FBD));
+        else
+            info.ramSize = std::memcmp(area + title_at, "STARFOX2", 8) == 0 ? 65536 : 32768;
+    } else {
+        info.ramSize = sram_size_from(probe_byte(area, 0xFFD8));
+    }
+
+    info.year = QStringLiteral("unknow");
+    info.publisher = QStringLiteral("unknow");
+    info.name.clear();
+    info.romCrc = 0;
+    info.headerCrc = 0;
+    return info.romSize != 0;
+}

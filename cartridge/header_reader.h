@@ -1,0 +1,31 @@
+// Works out which cartridge is inserted from its 8 KiB header area (bus
+// 0xE000-0xFFFF): by the title table, else by decoding the internal header
+// and probing the cartridge for its SRAM size.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+constexpr uint32_t header_area_address = 0xE000;
+constexpr uint32_t header_area_size = 0x2000;
+
+struct CartInfo {
+    QString title;
+    QString year;
+    QString publisher;
+    QString name; // alternative title, may be empty
+    uint32_t romSize = 0;
+    uint32_t ramSize = 0; // 0: no SRAM
+    uint8_t mmcType = 0;
+    uint32_t romCrc = 0;
+    uint32_t headerCrc = 0;
+};
+
+// Fills info and returns whether the cartridge was identified. On the header
+// path it talks to the device found by connect_device(), and uses the first
+// byte of area as scratch space.
+bool identifyCartridge(uint8_t *area, CartInfo &info);
+
+// Header titles are ASCII with JIS X 0201 half-width katakana.
+QString decode_header_title(const uint8_t *bytes, int length);

@@ -1,0 +1,64 @@
+// The cartridge profile panel: what the program believes about the inserted
+// cartridge. The user sets it with the drop-down lists; the Info report sets it
+// by value after a detection; the job requests read it.
+#pragma once
+
+#include <QGroupBox>
+
+class QCheckBox;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+
+class Settings : public QGroupBox {
+    Q_OBJECT
+
+public:
+    explicit Settings(QWidget *parent = nullptr);
+
+    // Select the first row holding the value and store it; a value no row
+    // holds changes nothing.
+    void setMMCType(int type);
+    void setRomSize(int size);
+    void setRamSize(int size);
+    // Refills the MMC, ROM and RAM lists and selects their first rows. Every
+    // system type has the same lists, so the argument is not consulted.
+    void initItems(int type);
+
+    QComboBox *sysTypeBox;
+    QComboBox *mmcTypeBox;
+    QComboBox *romSizeBox;
+    QComboBox *ramSizeBox;
+    QCheckBox *verifyBox;
+    QLabel *sysTypeLabel;
+    QLabel *mmcTypeLabel;
+    QLabel *romSizeLabel;
+    QLabel *ramSizeLabel;
+
+public slots:
+    void setSysType(int type);
+    void setItem2(int index);
+    void setItem1(int index);
+    void setItem3(int index);
+    void setCheck(int index);
+    int getSysType() const;
+    int getMMCType() const;
+    int getRomSize() const;
+    int getRamSize() const;
+    bool getCheckType() const;
+
+private:
+    // Each equals the value of the row shown in its list, however it was chosen.
+    int sysType;
+    int mmcType;
+    int romSize;
+    int ramSize;
+    bool verify;
+
+    QVBoxLayout *labelsLayout;
+    QVBoxLayout *listsLayout;
+    QVBoxLayout *checkLayout;
+    QHBoxLayout *rowLayout;
+    QVBoxLayout *outerLayout;
+};
