@@ -1,0 +1,49 @@
+// The operations tab "SFC/SNES": the cartridge profile, the five job buttons,
+// the console, the progress bar with Cancel, and the cartridge job worker.
+// Members are public: the button handlers and the tests use them directly.
+#pragma once
+
+#include <QWidget>
+
+class Console;
+class FamicomThread;
+class QHBoxLayout;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+class Settings;
+
+class MainTab : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MainTab(QWidget *parent = nullptr);
+
+    Settings *settings;
+    Console *console;
+    QProgressBar *progress;
+    QPushButton *cancelButton;
+    QPushButton *infoButton;
+    QPushButton *dumpButton;
+    QPushButton *readRamButton;
+    QPushButton *flashButton;
+    QPushButton *writeRamButton;
+    QVBoxLayout *buttonsLayout;
+    QHBoxLayout *topLayout;
+    QVBoxLayout *consoleLayout;
+    QHBoxLayout *progressLayout;
+    QVBoxLayout *mainLayout;
+    // Created once, reused for every job and never destroyed.
+    FamicomThread *famicomThread;
+
+public slots:
+    void push_info();
+    void push_read_rom();
+    void push_read_ram();
+    void push_write_flash();
+    void push_write_ram();
+    void info(const QString &text);
+    void setProgress(int ile, int max);
+    void setEnabledButtons(bool stan);
+    void print_error(int err);
+};

@@ -1,0 +1,196 @@
+#include "app/console.h"
+#include "app/main_tab.h"
+#include "cartridge/settings.h"
+#include "jobs/famicom_thread.h"
+
+#include <QComboBox>
+#include <QCheckBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// The console's paragraphs from block `from` on, and how many of them draw a rule.
+struct Lines {
+    QStringList texts;
+    int rules = 0;
+};
+
+Lines lines(const MainTab &tab, int from = 0)
+{
+    Lines out;
+    for (QTextBlock b = tab.console->document()->findBlockByNumber(from); b.isValid(); b = b.next()) {
+        out.texts << b.text();
+        out.rules += b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+    }
+    return out;
+}
+
+int line_count(const MainTab &tab)
+{
+    return tab.console->document()->blockCount();
+}
+
+std::vector<QPushButton *> job_buttons(const MainTab &tab)
+{
+    return {tab.infoButton, tab.dumpButton, tab.flashButton, tab.readRamButton, tab.writeRamButton};
+}
+
+void expect_idle(const MainTab &tab)
+{
+    for (QPushButton *b : job_buttons(tab))
+        EXPECT_TRUE(b->isEnabled()) << qPrintable(b->text());
+    EXPECT_FALSE(tab.cancelButton->isEnabled());
+    EXPECT_EQ(tab.progress->minimum(), 0);
+    EXPECT_EQ(tab.progress->maximum(), 1);
+    EXPECT_EQ(tab.progress->value(), 0);
+}
+
+} // namespace
+
+TEST(MainTab, ButtonsTextsTooltipsAndColumn)
+{
+    MainTab tab;
+    const struct {
+        QPushButton *button;
+        const char *text;
+        const char *tooltip;
+    } column[] = {
+        {tab.infoButton, "Info", "Show cartridge information!"},
+        {tab.dumpButton, "Dump", "Dump ROM from cartridge!"},
+        {tab.flashButton, "FLASH", "Flash ROM to a writeable cartridge!"},
+        {tab.readRamButton, "Read RAM", "Read SRAM from cartridge!"},
+        {tab.writeRamButton, "Write RAM", "Write SRAM to cartridge!"},
+    };
+    ASSERT_EQ(tab.buttonsLayout->count(), 5);
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(column[row].text);
+        EXPECT_EQ(tab.buttonsLayout->itemAt(row)->widget(), column[row].button);
+        EXPECT_EQ(column[row].button->text(), column[row].text);
+        EXPECT_EQ(column[row].button->toolTip(), column[row].tooltip);
+    }
+    EXPECT_EQ(tab.cancelButton->text(), "Cancel");
+    EXPECT_EQ(tab.cancelButton->toolTip(), "");
+    EXPECT_EQ(tab.progressLayout->itemAt(0)->widget(), tab.progress);
+    EXPECT_EQ(tab.progressLayout->itemAt(1)->widget(), tab.cancelButton);
+}
+
+TEST(MainTab, FocusMovesThroughProfileThenCancelThenJobButtonsInCreationOrder)
+{
+    MainTab tab;
+    const std::vector<QWidget *> want{tab.settings->sysTypeBox, tab.settings->mmcTypeBox, tab.settings->romSizeBox,
+                                      tab.settings->ramSizeBox, tab.settings->verifyBox,  tab.cancelButton,
+                                      tab.infoButton,           tab.dumpButton,           tab.flashButton,
+                                      tab.readRamButton,        tab.writeRamButton};
+    std::vector<QWidget *> got;
+    QWidget *w = &tab;
+    do {
+        w = w->nextInFocusChain();
+        if (std::find(want.begin(), want.end(), w) != want.end())
+            got.push_back(w);
+    } while (w != &tab);
+    EXPECT_EQ(got, want);
+}
+
+TEST(MainTab, StartsIdleWithThreeConsoleLines)
+{
+    MainTab tab;
+    expect_idle(tab);
+    EXPECT_FALSE(tab.famicomThread->isRunning());
+    EXPECT_EQ(tab.famicomThread->parent(), nullptr);
+    const Lines l = lines(tab);
+    EXPECT_EQ(l.texts, (QStringList{"Norvik Driver Series for SFC/SNES 3.0 started.",
+                                    "Not all functions support all dumper device.", "", "", ""}));
+    EXPECT_EQ(l.rules, 0);
+}
+
+TEST(MainTab, SetEnabledButtons)
+{
+    for (bool stan : {false, true}) {
+        SCOPED_TRACE(stan);
+        MainTab tab;
+        tab.setEnabledButtons(!stan);
+        tab.setEnabledButtons(stan);
+        for (QPushButton *b : job_buttons(tab))
+            EXPECT_EQ(b->isEnabled(), stan) << qPrintable(b->text());
+        EXPECT_EQ(tab.cancelButton->isEnabled(), !stan);
+    }
+}
+
+TEST(MainTab, PrintErrorEndsTheJobOnScreen)
+{
+    const struct {
+        int err;
+        const char *result; // nullptr: no result line
+    } cases[] = {{0, ">Operation failure."}, {1, ">Success!"}, {2, nullptr}, {-1, nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.err);
+        MainTab tab;
+        tab.setEnabledButtons(false);
+        tab.setProgress(5, 10);
+        const int mark = line_count(tab);
+
+        tab.print_error(c.err);
+        const Lines added = lines(tab, mark);
+        ASSERT_FALSE(added.texts.isEmpty());
+        if (c.result) {
+            EXPECT_EQ(added.texts.first(), c.result);
+        }
+        for (int i = c.result ? 1 : 0; i < added.texts.size(); ++i)
+            EXPECT_EQ(added.texts[i].trimmed(), "") << "only the rule follows";
+        EXPECT_EQ(added.rules, 1);
+        expect_idle(tab);
+    }
+}
+
+TEST(MainTab, WorkerSignalsReachTheTab)
+{
+    MainTab tab;
+    tab.setEnabledButtons(false);
+    FamicomThread *worker = tab.famicomThread;
+    const int mark = line_count(tab);
+
+    emit worker->log("Start dump rom...");
+    emit worker->set_progress(3, 8);
+    EXPECT_EQ(tab.progress->maximum(), 8);
+    EXPECT_EQ(tab.progress->value(), 3);
+    emit worker->set_progress(0, 0); // busy indicator
+    EXPECT_EQ(tab.progress->maximum(), 0);
+    emit worker->error(1);
+
+    const Lines added = lines(tab, mark);
+    ASSERT_GE(added.texts.size(), 2);
+    EXPECT_EQ(added.texts[0], "Start dump rom...");
+    EXPECT_EQ(added.texts[1], ">Success!");
+    EXPECT_EQ(added.rules, 1);
+    expect_idle(tab);
+}
+
+TEST(MainTab, CancelSetsTheRequestOnlyWhileRunning)
+{
+    MainTab tab;
+    tab.cancelButton->click(); // idle: Cancel is disabled
+    EXPECT_FALSE(tab.famicomThread->cancel_requested);
+
+    tab.setEnabledButtons(false);
+    tab.cancelButton->click();
+    EXPECT_TRUE(tab.famicomThread->cancel_requested);
+    EXPECT_FALSE(tab.infoButton->isEnabled()) << "Cancel leaves the tab running";
+    EXPECT_TRUE(tab.cancelButton->isEnabled());
+}
+
+TEST(MainTab, FlashOnlySaysItIsNotEnabled)
+{
+    MainTab tab;
+    const int mark = line_count(tab);
+    tab.flashButton->click();
+    EXPECT_EQ(lines(tab, mark).texts, QStringList{"Not enabled in this client"});
+    expect_idle(tab);
+}
