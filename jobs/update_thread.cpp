@@ -1,0 +1,97 @@
+#include "jobs/update_thread.h"
+
+#include "data/firmware.h"
+#include "devlink/devlink.h"
+#include "platform/platform.h"
+
+void UpdateThread::run()
+{
+    const int code = decide_and_update();
+    // The device is free again before the tab hears how the update ended.
+    release_device();
+    emit set_progress(1, 1);
+    emit error(code);
+}
+
+int UpdateThread::decide_and_update()
+{
+    if (!connect_device()) {
+        emit log(tr("Can not found device Driver."));
+        return 0;
+    }
+    emit log(tr("Current version is: ") +
+             QString::fromUtf8(reinterpret_cast<const char *>(device_state.identity), int(identity_label_length())));
+    const int n = firmware_number();
+
+    if (identity_starts_with("BOOT_SFC301"))
+        return update();
+    if (identity_starts_with("SFC_PCB02_FW3")) {
+        if (n >= 305 && n <= 399) {
+            emit log(tr("Firmware not need update."));
+            return 1;
+        }
+        return restart_into_bootloader();
+    }
+    if (identity_starts_with("BOOT_SFC_V2_400"))
+        return update();
+    emit log(tr("Firmware not need update or not support."));
+    return 1;
+}
+
+int UpdateThread::restart_into_bootloader()
+{
+    emit log(tr("Try reboot to bootloader please wait...."));
+    send_boot_select(true);
+    send_reset();
+    emit log(tr("System reboot, please wait 5 s...."));
+    for (int s = 4; s >= 0; --s) {
+        platform::backend().sleep_ms(1000);
+        emit log(tr("System reboot....") + QString::number(s) + tr("s"));
+    }
+    if (!connect_device()) {
+        emit log(tr("Reboot error."));
+        return 0;
+    }
+    // Only the generation tag is compared here: any second-generation bootloader will do.
+    if (identity_starts_with("BOOT_SFC301") || identity_starts_with("BOOT_SFC_V2"))
+        return update();
+    emit log(tr("Not in bootloader,try once again."));
+    return 0;
+}
+
+int UpdateThread::update()
+{
+    emit log(tr("Start update firmware."));
+    if (send_update_init() == 0) {
+        emit log(tr("Update init error."));
+        return 0;
+    }
+    emit log(tr("Updating..."));
+    platform::Backend &os = platform::backend();
+    // Bank 0 holds the application's entry: erased first, so that a device cut
+    // off half way stays in its bootloader, and written last.
+    send_flash_erase(flash_base);
+    os.sleep_ms(100);
+
+    const std::vector<uint8_t> image = deciphered_firmware();
+    int k = 1;
+    for (int j = int(flash_bank_count) - 1; j >= 0; --j, ++k) {
+        const uint32_t address = flash_base + flash_bank_size * uint32_t(j);
+        if (read_flash_check(address) != bank_check_values[j]) {
+            send_flash_erase(address);
+            os.sleep_ms(100);
+            send_flash_data(address, image.data() + flash_bank_size * size_t(j), flash_bank_size);
+            if (read_flash_check(address) != bank_check_values[j]) {
+                emit log(tr("Error Write Firmware: ") + QString::number(j));
+                emit log(tr("Upgrade firmware failed!"));
+                return 0;
+            }
+            emit log(tr("Update success for bank: ") + QString::number(j));
+        }
+        emit set_progress(k, int(flash_bank_count));
+    }
+    send_boot_select(false);
+    send_reset();
+    emit log(tr("Update firmware successful."));
+    return 1;
+}

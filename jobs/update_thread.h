@@ -1,0 +1,25 @@
+// The firmware update worker: decides from the device's label whether an
+// update is needed, restarts the device into its bootloader when it must,
+// rewrites the banks whose check value differs and restarts it again.
+#pragma once
+
+#include <QString>
+#include <QThread>
+
+class UpdateThread : public QThread {
+    Q_OBJECT
+
+signals:
+    void log(QString);
+    void set_progress(int ile, int max);
+    void error(int err);
+
+protected:
+    void run() override;
+
+private:
+    // Each returns the result code of the run.
+    int decide_and_update();
+    int restart_into_bootloader();
+    int update();
+};

@@ -1,0 +1,41 @@
+// Shared by the board scripts: a board script says where each offset of its ROM
+// and SRAM sits on the cartridge bus (rom_at, sram_at), and these walk them.
+// Each locator returns [bus address, bytes contiguous on the bus from there].
+
+// Large ROM reads keep the per-read cost small; pieces still give a smooth progress bar.
+ROM_PIECE <- 0x40000;
+SRAM_PIECE <- 0x2000;
+
+function min(a, b) { return a < b ? a : b; }
+
+// Moves `size` bytes in order, from offset 0 up, with transfer(d, address, length).
+function walk(d, size, piece, locate, transfer)
+{
+    local offset = 0;
+    while (offset < size) {
+        local where = locate(offset);
+        local n = min(min(piece, where[1]), size - offset);
+        transfer(d, where[0], n);
+        offset += n;
+    }
+}
+
+function cpu_dump(d, rom_size, size) { walk(d, rom_size, ROM_PIECE, rom_at, cpu_read); }
+function save_dump(d, ram_size, size) { walk(d, ram_size, SRAM_PIECE, sram_at, ram_read); }
+function save_write(d, ram_size, size) { walk(d, ram_size, SRAM_PIECE, sram_at, ram_write); }
+
+// LoROM-style ROM: 32 KiB at 8000-FFFF of each bank, from bank 80 up (then 00 up).
+function lorom_rom_at(o)
+{
+    local bank = 0x80 + (o >> 15);
+    if (bank > 0xFF)
+        bank -= 0x100;
+    return [(bank << 16) | 0x8000 | (o & 0x7FFF), 0x8000 - (o & 0x7FFF)];
+}
+
+// SRAM in windows of `window` bytes at `start` of consecutive banks from `first_bank`.
+function sram_windows(o, first_bank, start, window)
+{
+    local inside = o % window;
+    return [((first_bank + o / window) << 16) | (start + inside), window - inside];
+}

@@ -1,0 +1,8 @@
+// LoROM board: ROM in 32 KiB halves of banks 80-FF, SRAM at 70-7D:0000-7FFF.
+// The shared walkers sit beside this script.
+local src = getstackinfos(1).src, dir = "";
+foreach (i, c in src) if (c == '/' || c == '\\') dir = src.slice(0, i + 1);
+dofile(dir + "sfc_common.nut");
+
+function rom_at(o) { return lorom_rom_at(o); }
+function sram_at(o) { return sram_windows(o, 0x70, 0x0000, 0x8000); }

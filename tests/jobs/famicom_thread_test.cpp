@@ -1,0 +1,236 @@
+#include "jobs/famicom_thread.h"
+#include "sim.h"
+#include "worker_log.h"
+
+#include "common/crc32.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <optional>
+
+namespace {
+
+QByteArray bytes(const std::vector<uint8_t> &v)
+{
+    return QByteArray(reinterpret_cast<const char *>(v.data()), int(v.size()));
+}
+
+QByteArray read_file(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write_file(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+const char *script_of(devsim::Board board)
+{
+    switch (board) {
+    case devsim::Board::lorom:
+        return "sfc_lorom.nut";
+    case devsim::Board::hirom:
+        return "sfc_hirom.nut";
+    case devsim::Board::exhirom:
+        return "sfc_exhirom.nut";
+    case devsim::Board::mbit96:
+        return "sfc_96mbit.nut";
+    case devsim::Board::homebrew:
+        return "sfc_homebrew.nut";
+    }
+    return nullptr;
+}
+
+struct Job : ::testing::Test {
+    std::optional<devsim::InProcessBackend> backend;
+    FamicomThread worker;
+    WorkerLog out;
+    QTemporaryDir dir;
+
+    void SetUp() override
+    {
+        unplug_all();
+        out.attach(worker);
+    }
+
+    // A machine with no device at all, and a fresh device link.
+    void unplug_all()
+    {
+        backend.reset();
+        backend.emplace();
+        device_state = {};
+    }
+
+    devsim::Device &plug(devsim::DeviceConfig config) { return backend->add_device('D', std::move(config)); }
+
+    void run(int kind, devsim::Board board, const QString &file, int rom_size, int ram_size)
+    {
+        worker.kind = kind;
+        worker.script_path = QString(SFC_MAPPER_DIR "/") + script_of(board);
+        worker.file_name = file;
+        worker.rom_size = rom_size;
+        worker.ram_size = ram_size;
+        worker.start();
+        ASSERT_TRUE(worker.wait(60000));
+    }
+};
+
+} // namespace
+
+// Every board: a dump equals the image, a save read equals the SRAM, and a save
+// write puts the file into the SRAM, through the board's own mapper script.
+TEST_F(Job, EveryBoardDumpsReadsAndWritesThroughItsScript)
+{
+    const struct {
+        devsim::Board board;
+        uint32_t rom_size, sram_size;
+    } cases[] = {
+        {devsim::Board::lorom, 0x100000, 0x10000},   // SRAM across two 32 KiB banks
+        {devsim::Board::hirom, 0x200000, 0x8000},    // across four 8 KiB banks
+        {devsim::Board::exhirom, 0x600000, 0x2000},
+        {devsim::Board::mbit96, 0xC00000, 0x8000},
+        {devsim::Board::homebrew, 0x80000, 0x4000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(devsim::board_name(c.board));
+        unplug_all();
+        devsim::DeviceConfig config = cartridge(c.board, c.rom_size, c.sram_size);
+        for (size_t i = 0; i < config.sram.size(); ++i)
+            config.sram[i] = uint8_t(i * 7 + (i >> 9));
+        const std::vector<uint8_t> rom = config.rom, sram = config.sram;
+        devsim::Device &device = plug(config);
+
+        const QString dump = dir.filePath("game.sfc");
+        out.lines.clear();
+        run(FamicomThread::RomDump, c.board, dump, int(c.rom_size), int(c.sram_size));
+        EXPECT_EQ(read_file(dump), bytes(rom));
+        EXPECT_EQ(out.lines.last(), "File CRC: 0x" + QString::number(crc32_buffer(rom.data(), rom.size()), 16));
+        EXPECT_EQ(out.last_two(), (QStringList{"progress 1/1", "error 1"}));
+        EXPECT_EQ(out.progress[out.progress.size() - 2], std::make_pair(int(c.rom_size), int(c.rom_size)));
+
+        const QString save = dir.filePath("game.srm");
+        run(FamicomThread::SaveRead, c.board, save, int(c.rom_size), int(c.sram_size));
+        EXPECT_EQ(read_file(save), bytes(sram));
+        EXPECT_EQ(out.errors.back(), 1);
+
+        QByteArray fresh(int(c.sram_size), 0);
+        for (int i = 0; i < fresh.size(); ++i)
+            fresh[i] = char(0xA5 ^ i ^ (i >> 8));
+        write_file(save, fresh);
+        run(FamicomThread::SaveWrite, c.board, save, int(c.rom_size), int(c.sram_size));
+        EXPECT_EQ(bytes(device.sram()), fresh);
+        EXPECT_EQ(out.errors.back(), 1);
+        EXPECT_EQ(device.counters().bad_parameters + device.counters().bad_framing + device.counters().refused, 0u);
+    }
+}
+
+TEST_F(Job, LogLinesOfASuccessfulDumpAndSaveWrite)
+{
+    plug(cartridge(devsim::Board::lorom, 0x20000, 0x2000));
+    const QString dump = dir.filePath("a.sfc");
+    run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x20000, 0x2000);
+    ASSERT_EQ(out.lines.size(), 4);
+    EXPECT_EQ(out.lines[0], "Start dump rom...");
+    EXPECT_EQ(out.lines[1], "Dump rom finish.");
+    EXPECT_EQ(out.lines[2], "Save file success." + dump);
+
+    // A longer save file is fine: its first ram_size bytes are written.
+    out.lines.clear();
+    const QString save = dir.filePath("long.srm");
+    write_file(save, QByteArray(0x4000, 'x'));
+    run(FamicomThread::SaveWrite, devsim::Board::lorom, save, 0x20000, 0x2000);
+    EXPECT_EQ(out.lines, (QStringList{"Read file :" + save, "Read 8192 Bytes", "Start write save...",
+                                      "Write save finish."}));
+}
+
+// What each failure logs, that it ends as a failure, and that no file is
+// created or changed by it.
+TEST_F(Job, FailuresEndTheJobAndTouchNoFile)
+{
+    const QString existing = dir.filePath("keep.sfc");
+    const QByteArray kept("the user's good file");
+    const struct {
+        const char *what;
+        int kind;
+        QString file;
+        std::function<void(Job &)> arrange;
+        QStringList lines; // the lines the job must end with
+    } cases[] = {
+        {"no device", FamicomThread::RomDump, existing, [](Job &) {}, {"Initialize device error."}},
+        {"save file missing", FamicomThread::SaveWrite, dir.filePath("none.srm"),
+         [](Job &t) { t.plug(cartridge(devsim::Board::lorom, 0x20000, 0x2000)); },
+         {"Read file :" + dir.filePath("none.srm"), "Open File error."}},
+        {"save file short", FamicomThread::SaveWrite, dir.filePath("short.srm"),
+         [this](Job &t) {
+             t.plug(cartridge(devsim::Board::lorom, 0x20000, 0x2000));
+             write_file(dir.filePath("short.srm"), QByteArray(8191, 1));
+         },
+         {"Read file :" + dir.filePath("short.srm"), "Read File error."}},
+        {"script missing", FamicomThread::RomDump, existing,
+         [](Job &t) {
+             t.plug(cartridge(devsim::Board::lorom, 0x20000));
+             t.worker.script_path = "/nonexistent/sfc_lorom.nut";
+         },
+         {"dump core script error\n"}},
+        {"folder not writable", FamicomThread::RomDump, dir.filePath("no/such/dir/a.sfc"),
+         [](Job &t) { t.plug(cartridge(devsim::Board::lorom, 0x20000)); },
+         {"Dump rom finish.", "Save file error." + dir.filePath("no/such/dir/a.sfc")}},
+        {"device gone mid-dump", FamicomThread::RomDump, existing,
+         [](Job &t) {
+             devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000);
+             config.faults.vanish_after_commands = 3;
+             t.plug(config);
+         },
+         {"Dump rom finish.", "Cartridge read at 0x818000 delivered 0 of 32768 bytes."}},
+        {"device gone mid-save-read", FamicomThread::SaveRead, existing,
+         [](Job &t) {
+             devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000, 0x2000);
+             config.faults.vanish_after_commands = 3;
+             t.plug(config);
+         },
+         {"Dump save finish.", "SRAM read at 0x700000 delivered 1024 of 8192 bytes."}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        unplug_all();
+        write_file(existing, kept);
+        out.lines.clear();
+        worker.kind = c.kind;
+        worker.script_path = QString(SFC_MAPPER_DIR "/sfc_lorom.nut");
+        worker.file_name = c.file;
+        worker.rom_size = 0x20000;
+        worker.ram_size = 0x2000;
+        c.arrange(*this);
+        worker.start();
+        ASSERT_TRUE(worker.wait(60000));
+        EXPECT_EQ(out.lines.mid(out.lines.size() - c.lines.size()), c.lines);
+        EXPECT_EQ(out.last_two(), (QStringList{"progress 1/1", "error 0"}));
+        EXPECT_EQ(read_file(existing), kept);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.sfc"} + (QFile::exists(dir.filePath("short.srm")) ? QStringList{"short.srm"} : QStringList{}));
+    }
+}
+
+TEST_F(Job, CancelStopsAtTheNextTransferAndWritesNoFile)
+{
+    plug(cartridge(devsim::Board::lorom, 0x100000));
+    QObject::connect(&worker, &FamicomThread::set_progress, &worker, &FamicomThread::canceled, Qt::DirectConnection);
+    const QString dump = dir.filePath("c.sfc");
+    run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x100000, 0x2000);
+    EXPECT_EQ(out.lines.last(), "Canceled by user.");
+    EXPECT_EQ(out.progress.front(), std::make_pair(0x8000, 0x100000)) << "one piece, then the stop";
+    EXPECT_EQ(out.progress.size(), 2u);
+    EXPECT_EQ(out.errors, std::vector<int>{0});
+    EXPECT_FALSE(QFile::exists(dump));
+
+    // The next job starts afresh.
+    QObject::disconnect(&worker, &FamicomThread::set_progress, &worker, &FamicomThread::canceled);
+    run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x100000, 0x2000);
+    EXPECT_EQ(out.errors.back(), 1);
+    EXPECT_FALSE(worker.cancel_requested);
+}
