@@ -1,0 +1,68 @@
+#include "bench/job_runner.h"
+
+#include "devlink/devlink.h"
+
+namespace bench {
+
+namespace {
+
+double seconds_between(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+} // namespace
+
+JobRunner::JobRunner()
+{
+    progress_.reserve(4096); // no allocation of ours while the job's memory is measured
+    // Direct connections: the job must not wait for an event loop this program does not run.
+    QObject::connect(&worker_, &FamicomThread::log, &worker_, [this](const QString &line) { log_ << line; },
+                     Qt::DirectConnection);
+    QObject::connect(&worker_, &FamicomThread::set_progress, &worker_,
+                     [this](int done, int) { progress_.emplace_back(Clock::now(), done); }, Qt::DirectConnection);
+    QObject::connect(&worker_, &FamicomThread::error, &worker_, [this](int result) { result_ = result; },
+                     Qt::DirectConnection);
+}
+
+JobTiming JobRunner::run(char letter, int kind, const QString &script, const QString &file, int rom_size, int ram_size)
+{
+    worker_.kind = kind;
+    worker_.script_path = script;
+    worker_.file_name = file;
+    worker_.rom_size = rom_size;
+    worker_.ram_size = ram_size;
+    const int size = worker_.job_size();
+
+    progress_.clear();
+    log_.clear();
+    result_ = 0;
+    device_state.drive_letter = letter;
+
+    JobTiming t;
+    if (!try_claim_device()) {
+        t.log << "the device is claimed";
+        return t;
+    }
+    const Clock::time_point started = Clock::now();
+    worker_.start();
+    worker_.wait();
+    const Clock::time_point finished = Clock::now();
+
+    t.ok = result_ == 1;
+    t.seconds = seconds_between(started, finished);
+    Clock::time_point previous = started;
+    for (const auto &[when, done] : progress_) {
+        t.longest_gap = std::max(t.longest_gap, seconds_between(previous, when));
+        previous = when;
+        ++t.updates;
+        if (done == size) {
+            t.last_piece = seconds_between(started, when);
+            break;
+        }
+    }
+    t.log = log_;
+    return t;
+}
+
+} // namespace bench

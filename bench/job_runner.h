@@ -1,0 +1,41 @@
+// Runs cartridge jobs on the job worker the way the operations tab starts
+// them, with no user interface, and times each from start() until the worker
+// has finished (device found, script run, file written and checked).
+#pragma once
+
+#include "jobs/famicom_thread.h"
+
+#include <QStringList>
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+struct JobTiming {
+    bool ok = false;        // the worker reported success
+    double seconds = 0;     // start() until the worker finished
+    double last_piece = 0;  // start() until the progress reached the job size
+    int updates = 0;        // progress updates until then
+    double longest_gap = 0; // longest wait for the next update until then, from start()
+    QStringList log;        // the worker's lines, for a failure's reason
+};
+
+class JobRunner {
+public:
+    JobRunner();
+    // Runs one job against the device at the drive letter and waits for it.
+    JobTiming run(char letter, int kind, const QString &script, const QString &file, int rom_size, int ram_size);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    FamicomThread worker_;
+    // Filled on the worker's thread; read after wait(), which orders the two.
+    std::vector<std::pair<Clock::time_point, int>> progress_;
+    QStringList log_;
+    int result_ = 0;
+};
+
+} // namespace bench
