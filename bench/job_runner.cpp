@@ -53,9 +53,12 @@ JobTiming JobRunner::run(char letter, int kind, const QString &script, const QSt
     t.seconds = seconds_between(started, finished);
     Clock::time_point previous = started;
     for (const auto &[when, done] : progress_) {
+        if (t.updates++ == 0) {
+            t.first_piece = seconds_between(started, when);
+            t.first_bytes = done;
+        }
         t.longest_gap = std::max(t.longest_gap, seconds_between(previous, when));
         previous = when;
-        ++t.updates;
         if (done == size) {
             t.last_piece = seconds_between(started, when);
             break;

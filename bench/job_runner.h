@@ -16,6 +16,8 @@ namespace bench {
 struct JobTiming {
     bool ok = false;        // the worker reported success
     double seconds = 0;     // start() until the worker finished
+    double first_piece = 0; // start() until the first progress update
+    int first_bytes = 0;    // bytes done at the first update
     double last_piece = 0;  // start() until the progress reached the job size
     int updates = 0;        // progress updates until then
     double longest_gap = 0; // longest wait for the next update until then, from start()

@@ -7,10 +7,10 @@
 //   sfc-bench-dump measure DIR MAPPER_DIR SETTING
 //       measures against the mounted volumes; SETTING names the device's settings in the report
 #include "bench/cartridges.h"
+#include "bench/comparison.h"
 #include "bench/job_runner.h"
 #include "bench/memory.h"
 #include "bench/raw_reads.h"
-#include "bench/samples.h"
 
 #include "devlink/devlink.h"
 #include "platform/platform.h"
@@ -32,22 +32,18 @@
 namespace {
 
 using bench::Cartridge;
+using bench::Comparison;
 using bench::JobTiming;
 
-// Enough to see the noise, few enough to stay within a minute at 20 MB/s.
-constexpr int repetitions = 5;
-constexpr double megabyte = 1e6;
+// Pairs per comparison: enough for a median under the other builds' load,
+// few enough to stay within a minute at 20 MB/s.
+constexpr int repetitions = 7;
 constexpr double mebibyte = 1024.0 * 1024.0;
 
 struct FreeDeleter {
     void operator()(uint8_t *p) const { std::free(p); }
 };
 using AlignedBuffer = std::unique_ptr<uint8_t, FreeDeleter>;
-
-AlignedBuffer aligned_buffer(size_t size)
-{
-    return AlignedBuffer(static_cast<uint8_t *>(std::aligned_alloc(platform::direct_alignment, size)));
-}
 
 // The drive letter of the volume with this label, 0 when none is mounted.
 char letter_labelled(const char *label)
@@ -66,91 +62,74 @@ bool file_holds(const QString &path, const std::vector<uint8_t> &expected)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = file.readAll();
-    return size_t(bytes.size()) == expected.size() && std::memcmp(bytes.constData(), expected.data(), expected.size()) == 0;
+    return size_t(bytes.size()) == expected.size() &&
+           std::memcmp(bytes.constData(), expected.data(), expected.size()) == 0;
 }
 
-double seconds_of(const std::function<bool()> &read, bool *ok)
-{
-    const auto started = std::chrono::steady_clock::now();
-    *ok = read();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-}
-
-// One job against its baseline: the same bytes, job and bare reads taken in turn.
-struct Comparison {
-    Comparison(std::string what_, uint32_t bytes_) : what(std::move(what_)), bytes(bytes_) {}
-
-    std::string what;
-    uint32_t bytes;
-    std::vector<double> job, raw, last_piece, gaps;
-    std::vector<int> updates;
-
-    void add(const JobTiming &t)
-    {
-        job.push_back(t.seconds);
-        last_piece.push_back(t.last_piece);
-        gaps.push_back(t.longest_gap);
-        updates.push_back(t.updates);
-    }
+// A job and the bare reads that move the same bytes.
+struct Task {
+    Comparison comparison;
+    const Cartridge &on;
+    int kind;
+    std::vector<uint8_t> expected;
+    std::function<bool(uint8_t *)> bare;
 };
 
 class Bench {
 public:
-    Bench(const std::string &dir, const QString &mapper_dir) : dir_(dir), mapper_dir_(mapper_dir) {}
+    Bench(const std::string &dir, const QString &mapper_dir)
+        : output_(QString::fromStdString(dir) + "/job-output.bin"), mapper_dir_(mapper_dir)
+    {
+    }
 
-    bool find_volumes()
+    bool find_volumes() const
     {
         for (const Cartridge &c : bench::cartridges)
-            if (!letter_of(c)) {
+            if (!letter_labelled(c.volume)) {
                 std::cerr << "sfc-bench-dump: no volume labelled " << c.volume << " is mounted\n";
                 return false;
             }
         return true;
     }
 
-    // The 12 MiB dump first, before anything else has been allocated and freed.
+    // The 12 MiB dump comes first, before anything else has been allocated and freed.
     bool measure_memory()
     {
         idle_ = bench::resident_bytes();
         const uint64_t idle_file = bench::file_resident_bytes();
         peak_reset_ = bench::reset_peak_resident();
-        const JobTiming t = dump(bench::mbit96);
+        const JobTiming t = run_job(bench::mbit96, FamicomThread::RomDump);
         peak_ = bench::peak_resident_bytes();
         file_growth_ = bench::file_resident_bytes() - idle_file;
-        return check(t, bench::rom_image(bench::mbit96), "12 MiB dump (memory)");
+        first_touch_ = bench::first_touch_seconds(bench::mbit96.rom_size);
+        return check_job(t, bench::rom_image(bench::mbit96), "12 MiB 96-Mbit dump");
     }
 
     bool compare()
     {
-        const std::vector<uint8_t> images[] = {bench::rom_image(bench::hirom), bench::rom_image(bench::mbit96)};
-        const std::vector<uint8_t> sram = bench::sram_image(bench::hirom);
-        const AlignedBuffer raw = aligned_buffer(bench::mbit96.rom_size);
-        Comparison dumps[] = {{"4 MiB HiROM dump", bench::hirom.rom_size},
-                              {"12 MiB 96-Mbit dump", bench::mbit96.rom_size}};
-        Comparison save{"128 KiB save read", bench::hirom.sram_size};
-        bool ok = raw != nullptr;
-        for (int r = 0; ok && r < repetitions; ++r) {
-            for (size_t i = 0; ok && i < std::size(bench::cartridges); ++i) {
-                const Cartridge &c = bench::cartridges[i];
-                const JobTiming t = dump(c);
-                dumps[i].add(t);
-                ok = check(t, images[i], dumps[i].what) &&
-                     time_raw(dumps[i], c, [&] { return bench::raw_rom_read(c, raw.get()); }, raw.get(), images[i]);
-            }
-            if (!ok)
-                break;
-            const JobTiming t = runner_.run(letter_of(bench::hirom), FamicomThread::SaveRead, script(bench::hirom),
-                                            output(), int(bench::hirom.rom_size), int(bench::hirom.sram_size));
-            save.add(t);
-            ok = check(t, sram, save.what) &&
-                 time_raw(save, bench::hirom, [&] { return bench::raw_sram_read(bench::hirom, raw.get()); }, raw.get(),
-                          sram);
-        }
-        if (ok) {
-            for (const Comparison &c : {dumps[0], dumps[1], save})
-                report(c);
-        }
-        return ok;
+        using namespace bench;
+        Task tasks[] = {
+            {{"4 MiB HiROM dump", hirom.rom_size}, hirom, FamicomThread::RomDump, rom_image(hirom),
+             [](uint8_t *dest) { return raw_rom_read(hirom, dest); }},
+            {{"12 MiB 96-Mbit dump", mbit96.rom_size}, mbit96, FamicomThread::RomDump, rom_image(mbit96),
+             [](uint8_t *dest) { return raw_rom_read(mbit96, dest); }},
+            {{"128 KiB save read", hirom.sram_size}, hirom, FamicomThread::SaveRead, sram_image(hirom),
+             [](uint8_t *dest) { return raw_sram_read(hirom, dest); }},
+        };
+        const AlignedBuffer bare(
+            static_cast<uint8_t *>(std::aligned_alloc(platform::direct_alignment, mbit96.rom_size)));
+        if (!bare)
+            return false;
+        // Bare reads go first in every other pair, so that neither side always
+        // finds the device and the caches as the other left them.
+        for (int r = 0; r < repetitions; ++r)
+            for (Task &task : tasks)
+                if (!take_pair(task, bare.get(), r % 2 == 1))
+                    return false;
+        Comparison::print_heading();
+        for (const Task &task : tasks)
+            task.comparison.print();
+        return true;
     }
 
     void report_memory(const char *setting) const
@@ -161,22 +140,54 @@ public:
                     "peak %.2f MiB; %.2f MiB of it are library pages the job touched first%s\n",
                     setting, above, target, above <= target ? "met" : "missed", idle_ / mebibyte, peak_ / mebibyte,
                     file_growth_ / mebibyte, peak_reset_ ? "" : " (peak not reset: it may predate the dump)");
+        std::printf("%s: a fresh 12 MiB buffer takes %.1f ms to fill (its page faults)\n", setting, first_touch_ * 1e3);
     }
 
 private:
-    char letter_of(const Cartridge &c) { return letter_labelled(c.volume); }
-    QString script(const Cartridge &c) const { return mapper_dir_ + "/" + c.script; }
-    QString output() const { return QString::fromStdString(dir_) + "/job-output.bin"; }
-
-    JobTiming dump(const Cartridge &c)
+    JobTiming run_job(const Cartridge &c, int kind)
     {
-        return runner_.run(letter_of(c), FamicomThread::RomDump, script(c), output(), int(c.rom_size),
+        // Each job saves a new file, as a dump usually does, rather than replace the last one.
+        QFile::remove(output_);
+        return runner_.run(letter_labelled(c.volume), kind, mapper_dir_ + "/" + c.script, output_, int(c.rom_size),
                            int(c.sram_size));
     }
 
-    bool check(const JobTiming &t, const std::vector<uint8_t> &expected, const std::string &what)
+    bool take_pair(Task &task, uint8_t *bare, bool bare_first)
     {
-        if (t.ok && file_holds(output(), expected))
+        double bare_seconds = 0;
+        JobTiming job;
+        if (bare_first) {
+            if (!time_bare(task, bare, &bare_seconds))
+                return false;
+            job = run_job(task.on, task.kind);
+        } else {
+            job = run_job(task.on, task.kind);
+            if (!time_bare(task, bare, &bare_seconds))
+                return false;
+        }
+        if (!check_job(job, task.expected, task.comparison.what()))
+            return false;
+        task.comparison.add(job, bare_seconds);
+        return true;
+    }
+
+    bool time_bare(const Task &task, uint8_t *dest, double *seconds)
+    {
+        device_state.drive_letter = letter_labelled(task.on.volume);
+        std::memset(dest, 0, task.expected.size());
+        const auto started = std::chrono::steady_clock::now();
+        const bool ok = task.bare(dest);
+        *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (ok && std::memcmp(dest, task.expected.data(), task.expected.size()) == 0)
+            return true;
+        std::cerr << "sfc-bench-dump: " << task.comparison.what() << ": the bare read "
+                  << (ok ? "differs from the cartridge\n" : "failed\n");
+        return false;
+    }
+
+    bool check_job(const JobTiming &t, const std::vector<uint8_t> &expected, const std::string &what) const
+    {
+        if (t.ok && file_holds(output_, expected))
             return true;
         std::cerr << "sfc-bench-dump: " << what << (t.ok ? ": the file differs from the cartridge\n" : ": failed\n");
         for (const QString &line : t.log)
@@ -184,36 +195,11 @@ private:
         return false;
     }
 
-    bool time_raw(Comparison &c, const Cartridge &on, const std::function<bool()> &read, uint8_t *dest,
-                  const std::vector<uint8_t> &expected)
-    {
-        device_state.drive_letter = letter_of(on);
-        std::memset(dest, 0, expected.size());
-        bool ok = false;
-        c.raw.push_back(seconds_of(read, &ok));
-        if (ok && std::memcmp(dest, expected.data(), expected.size()) == 0)
-            return true;
-        std::cerr << "sfc-bench-dump: " << c.what << ": the bare read " << (ok ? "differs from the cartridge\n" : "failed\n");
-        return false;
-    }
-
-    static void report(const Comparison &c)
-    {
-        const bench::Summary job = bench::summarize(c.job), raw = bench::summarize(c.raw);
-        const bench::Summary last = bench::summarize(c.last_piece), gap = bench::summarize(c.gaps);
-        const auto rate = [&c](double seconds) { return c.bytes / seconds / megabyte; };
-        std::printf("  %-20s %9u  %7.1f (%.1f-%.1f)  %7.1f (%.1f-%.1f)  %6.3f  %6.3f\n", c.what.c_str(), c.bytes,
-                    rate(job.median), rate(job.high), rate(job.low), rate(raw.median), rate(raw.high), rate(raw.low),
-                    raw.median / job.median, raw.median / last.median);
-        std::printf("  %-20s last piece at %.1f ms, then %.1f ms to save the file and its CRC; %d progress updates, "
-                    "longest gap %.1f ms\n",
-                    "", last.median * 1e3, (job.median - last.median) * 1e3, c.updates.back(), gap.high * 1e3);
-    }
-
-    std::string dir_;
+    QString output_;
     QString mapper_dir_;
     bench::JobRunner runner_;
     uint64_t idle_ = 0, peak_ = 0, file_growth_ = 0;
+    double first_touch_ = 0;
     bool peak_reset_ = false;
 };
 
@@ -222,9 +208,8 @@ int measure(const std::string &dir, const QString &mapper_dir, const char *setti
     Bench bench(dir, mapper_dir);
     if (!bench.find_volumes() || !bench.measure_memory())
         return 1;
-    std::printf("%s: medians of %d runs (slowest-fastest), MB = 10^6 bytes\n", setting, repetitions);
-    std::printf("  %-20s %9s  %-21s  %-21s  %6s  %s\n", "", "bytes", "job MB/s", "bare MB/s", "ratio",
-                "until the last piece");
+    std::printf("%s: medians (and ranges) of %d pairs of a job and its bare reads; MB = 10^6 bytes\n", setting,
+                repetitions);
     const bool ok = bench.compare();
     bench.report_memory(setting);
     return ok ? 0 : 1;

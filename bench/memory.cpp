@@ -1,5 +1,10 @@
 #include "bench/memory.h"
 
+#include "platform/platform.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -35,6 +40,21 @@ uint64_t peak_resident_bytes()
 uint64_t file_resident_bytes()
 {
     return status_field("RssFile");
+}
+
+double first_touch_seconds(size_t bytes)
+{
+    // Called through a volatile pointer, so that the compiler cannot drop the
+    // writes to a buffer that is freed right after.
+    static void *(*const volatile fill)(void *, int, size_t) = std::memset;
+    const auto started = std::chrono::steady_clock::now();
+    uint8_t *buffer = static_cast<uint8_t *>(std::aligned_alloc(platform::direct_alignment, bytes));
+    if (!buffer)
+        return 0;
+    fill(buffer, 0, bytes);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::free(buffer);
+    return seconds;
 }
 
 bool reset_peak_resident()
