@@ -2,8 +2,12 @@
 // and SRAM sits on the cartridge bus (rom_at, sram_at), and these walk them.
 // Each locator returns [bus address, bytes contiguous on the bus from there].
 
-// Large ROM reads keep the per-read cost small; pieces still give a smooth progress bar.
-ROM_PIECE <- 0x40000;
+// Piece sizes, from bench/run. At a USB 2.0-like 20 MB/s, 1 MiB ROM pieces keep
+// pace with one bare read of the same bytes (256 KiB pieces lost 12% to the cost
+// of each read) and still move the progress bar about 18 times a second.
+// SRAM moves in 1024-byte exchanges whatever the piece; 8 KiB, the smallest
+// SRAM window, moves the bar every 8 exchanges.
+ROM_PIECE <- 0x100000;
 SRAM_PIECE <- 0x2000;
 
 function min(a, b) { return a < b ? a : b; }
