@@ -2,6 +2,8 @@
 
 #include "devlink/devlink.h"
 
+#include <algorithm>
+
 namespace bench {
 
 namespace {

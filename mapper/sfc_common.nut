@@ -3,7 +3,7 @@
 // Each locator returns [bus address, bytes contiguous on the bus from there].
 
 // Piece sizes, from bench/run. At a USB 2.0-like 20 MB/s, 1 MiB ROM pieces keep
-// pace with one bare read of the same bytes (256 KiB pieces lost 12% to the cost
+// pace with one bare read of the same bytes (256 KiB pieces lost 11% to the cost
 // of each read) and still move the progress bar about 18 times a second.
 // SRAM moves in 1024-byte exchanges whatever the piece; 8 KiB, the smallest
 // SRAM window, moves the bar every 8 exchanges.
