@@ -1,6 +1,6 @@
 // Runs cartridge jobs on the job worker the way the operations tab starts
 // them, with no user interface, and times each from start() until the worker
-// has finished (device found, script run, file written and checked).
+// has finished (device found, script run, file written, its CRC computed).
 #pragma once
 
 #include "jobs/famicom_thread.h"
