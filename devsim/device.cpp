@@ -168,9 +168,13 @@ long Device::write_mailbox(uint64_t offset, const uint8_t *data, size_t count)
         ++counters_.failed_writes;
         return -1;
     }
-    if (mailbox_.size() < offset + count)
-        mailbox_.resize(size_t(offset + count));
-    std::memcpy(mailbox_.data() + offset, data, count);
+    if (offset > mailbox_capacity || count > mailbox_capacity - offset)
+        return -1;
+    if (count > 0) {
+        if (mailbox_.size() < offset + count)
+            mailbox_.resize(size_t(offset + count));
+        std::memcpy(mailbox_.data() + offset, data, count);
+    }
     while (taken_ + sector_size <= mailbox_.size() && presence_ == Presence::here) {
         execute(mailbox_.data() + taken_);
         taken_ += sector_size;

@@ -24,6 +24,9 @@ std::optional<File> file_named(const std::string &name);
 
 constexpr uint32_t reply_file_size = 0x10000;
 constexpr uint32_t rom_file_size = 0x800000;
+// The most CMD.CMD holds: 2048 sectors, far more than any batch the program
+// sends; a write past it fails instead of making the device allocate it.
+constexpr uint64_t mailbox_capacity = 0x100000;
 
 // Time as the device sees it: real for the FUSE volume, virtual in process.
 class Timebase {

@@ -129,6 +129,24 @@ TEST_F(Protocol, SectorsOfABatchAreTakenInOrderEachOnItsOwn)
     EXPECT_EQ(device->counters().bad_framing, before.bad_framing + 2);
 }
 
+TEST_F(Protocol, MailboxWritesPastItsCapacityFailAndChangeNothing)
+{
+    const Sector sector = sram_write();
+    ASSERT_TRUE(device->truncate_mailbox());
+    // Offsets a volume driver may pass on, including one whose end wraps at 64 bits.
+    for (uint64_t offset : {devsim::mailbox_capacity - 511, uint64_t(1) << 40, UINT64_MAX - 100})
+        EXPECT_EQ(device->write_mailbox(offset, sector.data(), sector.size()), -1) << offset;
+    EXPECT_EQ(device->file_size(devsim::File::mailbox), 0u);
+
+    const devsim::Counters before = device->counters();
+    EXPECT_EQ(device->write_mailbox(0, sector.data(), sector.size()), 512);
+    EXPECT_EQ(device->write_mailbox(4096, nullptr, 0), 0) << "an empty write neither fails nor grows the file";
+    device->close_mailbox();
+    EXPECT_EQ(device->file_size(devsim::File::mailbox), 512u);
+    EXPECT_EQ(device->counters().executed, before.executed + 1);
+    EXPECT_EQ(device->counters().bad_framing, before.bad_framing);
+}
+
 TEST_F(Protocol, RamCommandsAddressTheCartridgeBus)
 {
     // A ram read of a ROM address reads ROM; a ram write there changes nothing.
