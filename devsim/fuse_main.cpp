@@ -14,11 +14,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -189,6 +191,14 @@ struct Options {
     char *rom, *board, *sram_size, *sram_file, *app_label, *boot_label, *mode, *reset_ms, *vanish_after,
         *fail_writes, *stale_replies, *max_read_rate, *reset_into;
     int stay_away, help;
+
+    // fuse_opt_parse hands over malloc'd copies of the values.
+    ~Options()
+    {
+        for (char *text : {rom, board, sram_size, sram_file, app_label, boot_label, mode, reset_ms, vanish_after,
+                           fail_writes, stale_replies, max_read_rate, reset_into})
+            std::free(text);
+    }
 };
 
 #define OPTION(text, field, value) {text, offsetof(Options, field), value}
@@ -353,6 +363,7 @@ devsim::DeviceConfig device_config(const Options &o, std::string *sram_file)
 int main(int argc, char **argv)
 {
     fuse_args args = FUSE_ARGS_INIT(argc, argv);
+    const std::unique_ptr<fuse_args, void (*)(fuse_args *)> owned_args(&args, fuse_opt_free_args);
     Options options{};
     if (fuse_opt_parse(&args, &options, option_spec, nullptr) != 0)
         return 2;
@@ -389,7 +400,5 @@ int main(int argc, char **argv)
     ops.fsync = vol_fsync;
     ops.release = vol_release;
     ops.destroy = vol_destroy;
-    const int status = fuse_main(args.argc, args.argv, &ops, &v);
-    fuse_opt_free_args(&args);
-    return status;
+    return fuse_main(args.argc, args.argv, &ops, &v);
 }
