@@ -119,7 +119,7 @@ long Device::read(File file, uint64_t offset, uint8_t *dest, size_t count)
     if (!present_locked())
         return -1;
     const uint64_t size = file == File::mailbox ? mailbox_.size() : file == File::reply ? reply_file_size : rom_file_size;
-    if (offset >= size)
+    if (offset >= size || count == 0)
         return 0;
     const size_t n = size_t(std::min<uint64_t>(count, size - offset));
     switch (file) {

@@ -140,11 +140,18 @@ TEST_F(Protocol, MailboxWritesPastItsCapacityFailAndChangeNothing)
 
     const devsim::Counters before = device->counters();
     EXPECT_EQ(device->write_mailbox(0, sector.data(), sector.size()), 512);
-    EXPECT_EQ(device->write_mailbox(4096, nullptr, 0), 0) << "an empty write neither fails nor grows the file";
     device->close_mailbox();
-    EXPECT_EQ(device->file_size(devsim::File::mailbox), 512u);
     EXPECT_EQ(device->counters().executed, before.executed + 1);
     EXPECT_EQ(device->counters().bad_framing, before.bad_framing);
+}
+
+TEST_F(Protocol, EmptyReadsAndWritesTouchNothing)
+{
+    ASSERT_TRUE(device->truncate_mailbox());
+    EXPECT_EQ(device->write_mailbox(4096, nullptr, 0), 0) << "an empty write neither fails nor grows the file";
+    EXPECT_EQ(device->file_size(devsim::File::mailbox), 0u);
+    for (devsim::File file : {devsim::File::mailbox, devsim::File::reply, devsim::File::rom})
+        EXPECT_EQ(device->read(file, 0, nullptr, 0), 0) << devsim::file_name(file);
 }
 
 TEST_F(Protocol, RamCommandsAddressTheCartridgeBus)
