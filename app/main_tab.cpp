@@ -1,5 +1,6 @@
 #include "app/main_tab.h"
 #include "app/console.h"
+#include "app/job_view.h"
 #include "cartridge/settings.h"
 #include "jobs/famicom_thread.h"
 
@@ -75,28 +76,23 @@ void MainTab::info(const QString &text)
 
 void MainTab::setProgress(int ile, int max)
 {
-    progress->setMinimum(0);
-    progress->setMaximum(max);
-    progress->setValue(ile);
+    show_progress(progress, ile, max);
 }
 
 void MainTab::setEnabledButtons(bool stan)
 {
-    infoButton->setEnabled(stan);
-    dumpButton->setEnabled(stan);
-    readRamButton->setEnabled(stan);
-    flashButton->setEnabled(stan);
-    writeRamButton->setEnabled(stan);
+    lockJobButtons(!stan);
     cancelButton->setEnabled(!stan);
+}
+
+void MainTab::lockJobButtons(bool locked)
+{
+    for (QPushButton *button : {infoButton, dumpButton, readRamButton, flashButton, writeRamButton})
+        button->setEnabled(!locked);
 }
 
 void MainTab::print_error(int err)
 {
-    if (err == 0)
-        console->appendMessage(tr(">Operation failure."));
-    else if (err == 1)
-        console->appendMessage(tr(">Success!"));
-    console->appendMessage(QStringLiteral("<hr><br>"));
-    setProgress(0, 1);
+    show_result(console, progress, err, tr(">Operation failure."), tr(">Success!"));
     setEnabledButtons(true);
 }

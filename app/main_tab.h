@@ -46,4 +46,11 @@ public slots:
     void setProgress(int ile, int max);
     void setEnabledButtons(bool stan);
     void print_error(int err);
+    // While another feature uses the device: the job buttons off, Cancel untouched.
+    void lockJobButtons(bool locked);
+
+private:
+    // A dump, save read or save write: the profile and the chosen file become
+    // the worker's job.
+    void request_job(int kind, const QString &caption, const QString &filter, const QString &started);
 };

@@ -1,19 +1,50 @@
 // The job button handlers of the operations tab.
+#include "app/console.h"
 #include "app/main_tab.h"
+#include "cartridge/info_report.h"
+#include "cartridge/settings.h"
+#include "devlink/devlink.h"
+#include "jobs/famicom_thread.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+const char *script_file(int mmcType)
+{
+    switch (mmcType) {
+    case 1:
+        return "sfc_lorom.nut";
+    case 2:
+        return "sfc_hirom.nut";
+    case 3:
+        return "sfc_exhirom.nut";
+    case 4:
+        return "sfc_96mbit.nut";
+    default:
+        return "sfc_homebrew.nut";
+    }
+}
+
+} // namespace
 
 void MainTab::push_info()
 {
-    // The cartridge information report: reads the header and fills the profile.
+    report_cartridge_info(*settings, [this](const QString &line) { info(line); });
 }
 
 void MainTab::push_read_rom()
 {
-    // ROM dump request: picks the mapper script and the output file, starts the job.
+    request_job(FamicomThread::RomDump, tr("Read ROM to..."), tr("SFC/SNES Rom (*.sfc)"),
+                tr("Reading data from ROM to file:"));
 }
 
 void MainTab::push_read_ram()
 {
-    // Save read request: picks the mapper script and the save file, starts the job.
+    request_job(FamicomThread::SaveRead, tr("Read save to..."), tr("SFC/SNES save (*.sav *.srm)"),
+                tr("Reading data from save to file:"));
 }
 
 void MainTab::push_write_flash()
@@ -23,5 +54,37 @@ void MainTab::push_write_flash()
 
 void MainTab::push_write_ram()
 {
-    // Save write request: picks the mapper script and the save file, starts the job.
+    request_job(FamicomThread::SaveWrite, tr("Get Save File."), tr("SFC/SNES Save (*.sav *.srm)"),
+                tr("Writing save to cartridge from file:"));
+}
+
+void MainTab::request_job(int kind, const QString &caption, const QString &filter, const QString &started)
+{
+    const QString script = QCoreApplication::applicationDirPath() + "/mapper/" + script_file(settings->getMMCType());
+    if (!QFileInfo::exists(script)) {
+        info(tr("Not exists script file :"));
+        info(script);
+        console->appendMessage(QStringLiteral("<hr><br>"));
+        return;
+    }
+    const QString file = kind == FamicomThread::SaveWrite
+                             ? QFileDialog::getOpenFileName(this, caption, QStringLiteral("."), filter)
+                             : QFileDialog::getSaveFileName(this, caption, QStringLiteral("."), filter);
+    if (file.isEmpty())
+        return;
+
+    // The previous run may still be releasing its buffer after its result arrived.
+    famicomThread->wait();
+    if (!try_claim_device()) {
+        info(tr("The device is busy with another operation."));
+        return;
+    }
+    famicomThread->script_path = script;
+    famicomThread->file_name = file;
+    famicomThread->kind = kind;
+    famicomThread->rom_size = settings->getRomSize();
+    famicomThread->ram_size = settings->getRamSize();
+    setEnabledButtons(false);
+    famicomThread->start();
+    info(started + QLatin1Char('\n') + file);
 }

@@ -1,7 +1,9 @@
 #include "app/tab_dialog.h"
+#include "app/firmware_update_tab.h"
 #include "app/main_tab.h"
 #include "app/tab_about.h"
 #include "jobs/famicom_thread.h"
+#include "jobs/update_thread.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -14,15 +16,36 @@ TabDialog::TabDialog(QWidget *parent)
     tabWidget = new QTabWidget;
     mainTab = new MainTab;
     tabWidget->addTab(mainTab, tr("SFC/SNES"));
+    updateTab = new FirmwareUpdateTab;
+    tabWidget->addTab(updateTab, tr("Update"));
     tabWidget->addTab(new TabAbout, tr("About"));
 
     QVBoxLayout *layout = new QVBoxLayout;
     layout->addWidget(tabWidget);
     setLayout(layout);
+
+    // The device takes one user at a time: while a cartridge job or an update
+    // runs, the other tab's buttons are off.
+    FamicomThread *job = mainTab->famicomThread;
+    UpdateThread *update = updateTab->updateThread;
+    connect(job, &QThread::started, updateTab, [this] { updateTab->setEnabledButtons(false); });
+    connect(job, &QThread::finished, updateTab, [this] { updateTab->setEnabledButtons(true); });
+    connect(update, &QThread::started, mainTab, [this] { mainTab->lockJobButtons(true); });
+    connect(update, &QThread::finished, mainTab, [this] {
+        mainTab->lockJobButtons(false);
+        if (closeWhenUpdated)
+            reject();
+    });
 }
 
 void TabDialog::reject()
 {
+    if (updateTab->updateThread->isRunning()) {
+        if (!closeWhenUpdated)
+            updateTab->info(tr("The firmware update is still running: the program closes when it has ended."));
+        closeWhenUpdated = true;
+        return;
+    }
     FamicomThread *job = mainTab->famicomThread;
     if (job->isRunning()) {
         job->canceled();

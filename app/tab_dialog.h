@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+class FirmwareUpdateTab;
 class MainTab;
 class QTabWidget;
 
@@ -15,10 +16,12 @@ public:
     QTabWidget *tabWidget;
 
     // Every way of closing the window (close button, system close, Escape)
-    // ends here. A running job is cancelled and waited for first, so the
-    // program never exits while a job writes into the device or a file.
+    // ends here. A running job is cancelled and waited for first; a running
+    // firmware update is never cut off: the window closes when it has ended.
     void reject() override;
 
 private:
     MainTab *mainTab;
+    FirmwareUpdateTab *updateTab;
+    bool closeWhenUpdated = false;
 };

@@ -11,31 +11,30 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "devlink/devlink.h"
+#include "devsim/devsim.h"
+#include "qt_print.h"
+#include "ui_helpers.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
 
-// The console's paragraphs from block `from` on, and how many of them draw a rule.
-struct Lines {
-    QStringList texts;
-    int rules = 0;
-};
-
 Lines lines(const MainTab &tab, int from = 0)
 {
-    Lines out;
-    for (QTextBlock b = tab.console->document()->findBlockByNumber(from); b.isValid(); b = b.next()) {
-        out.texts << b.text();
-        out.rules += b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
-    }
-    return out;
+    return console_lines(tab.console, from);
 }
 
 int line_count(const MainTab &tab)
 {
-    return tab.console->document()->blockCount();
+    return console_line_count(tab.console);
 }
 
 std::vector<QPushButton *> job_buttons(const MainTab &tab)
@@ -192,5 +191,102 @@ TEST(MainTab, FlashOnlySaysItIsNotEnabled)
     const int mark = line_count(tab);
     tab.flashButton->click();
     EXPECT_EQ(lines(tab, mark).texts, QStringList{"Not enabled in this client"});
+    expect_idle(tab);
+}
+
+namespace {
+
+// A simulated cartridge at D:, and the tab's profile read from it with Info.
+struct Requests : ::testing::Test {
+    devsim::InProcessBackend backend;
+    devsim::Device *device = nullptr;
+    std::vector<uint8_t> rom;
+    QTemporaryDir dir;
+    MainTab tab;
+
+    void SetUp() override
+    {
+        device_state = {};
+        devsim::RomSpec spec;
+        spec.rom_size = 0x40000;
+        spec.sram_size = 0x2000;
+        devsim::DeviceConfig config;
+        config.rom = rom = devsim::build_rom(spec);
+        config.sram.assign(0x2000, 0x3C);
+        device = &backend.add_device('D', config);
+        tab.infoButton->click();
+    }
+
+    QString script(const char *name) const { return QCoreApplication::applicationDirPath() + "/mapper/" + name; }
+
+    bool job_ended(int mark) const { return lines(tab, mark).rules > 0; }
+};
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(Requests, MissingScriptSaysSoWithoutADialog)
+{
+    tab.settings->setMMCType(2);
+    const QString hirom = script("sfc_hirom.nut");
+    ASSERT_TRUE(QFile::rename(hirom, hirom + ".away"));
+    const int mark = line_count(tab);
+    FileDialogAnswer answer(dir.filePath("x.srm"));
+    tab.readRamButton->click();
+    QFile::rename(hirom + ".away", hirom);
+
+    const Lines added = lines(tab, mark);
+    EXPECT_EQ(added.texts.mid(0, 2), (QStringList{"Not exists script file :", hirom}));
+    EXPECT_EQ(added.rules, 1);
+    EXPECT_FALSE(answer.shown);
+    expect_idle(tab);
+}
+
+TEST_F(Requests, CancelledDialogChangesNothing)
+{
+    const int mark = line_count(tab);
+    FileDialogAnswer answer{QString()};
+    tab.writeRamButton->click();
+    EXPECT_TRUE(answer.shown);
+    EXPECT_EQ(line_count(tab), mark);
+    expect_idle(tab);
+    EXPECT_FALSE(tab.famicomThread->isRunning());
+}
+
+TEST_F(Requests, DumpThenASaveReadRightAfterIt)
+{
+    const QString dump = dir.filePath("game.sfc"), save = dir.filePath("game.srm");
+    const int mark = line_count(tab);
+    std::optional<FileDialogAnswer> answer;
+    answer.emplace(dump);
+    tab.dumpButton->click();
+    // Running: the job buttons off, Cancel on, the request's line first.
+    for (QPushButton *b : job_buttons(tab))
+        EXPECT_FALSE(b->isEnabled()) << qPrintable(b->text());
+    EXPECT_TRUE(tab.cancelButton->isEnabled());
+    EXPECT_EQ(lines(tab, mark).texts.mid(0, 2), (QStringList{"Reading data from ROM to file:", dump}));
+    EXPECT_EQ(tab.famicomThread->script_path, script("sfc_lorom.nut"));
+    EXPECT_EQ(tab.famicomThread->rom_size, 0x40000);
+
+    // The next request comes the moment the result is shown, while the worker may still be returning.
+    int second = -1;
+    QObject::connect(tab.famicomThread, &FamicomThread::error, &tab, [&] {
+        if (second >= 0)
+            return;
+        second = line_count(tab);
+        answer.emplace(save);
+        tab.readRamButton->click();
+    }, Qt::QueuedConnection);
+    ASSERT_TRUE(wait_for([&] { return second >= 0 && job_ended(second); }));
+    EXPECT_TRUE(lines(tab, mark).texts.contains(">Success!"));
+    EXPECT_EQ(contents(dump), QByteArray(reinterpret_cast<const char *>(rom.data()), int(rom.size())));
+    EXPECT_TRUE(lines(tab, second).texts.contains(">Success!"));
+    EXPECT_EQ(contents(save), QByteArray(0x2000, 0x3C));
+    ASSERT_TRUE(wait_for([&] { return tab.famicomThread->isFinished(); }));
     expect_idle(tab);
 }

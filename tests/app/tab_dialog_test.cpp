@@ -20,11 +20,12 @@
 TEST(TabDialog, TabsAndTitle)
 {
     TabDialog dialog;
-    ASSERT_EQ(dialog.tabWidget->count(), 2);
-    EXPECT_EQ(dialog.tabWidget->tabText(0), "SFC/SNES");
-    EXPECT_STREQ(dialog.tabWidget->widget(0)->metaObject()->className(), "MainTab");
-    EXPECT_EQ(dialog.tabWidget->tabText(1), "About");
-    EXPECT_STREQ(dialog.tabWidget->widget(1)->metaObject()->className(), "TabAbout");
+    const char *tabs[][2] = {{"SFC/SNES", "MainTab"}, {"Update", "FirmwareUpdateTab"}, {"About", "TabAbout"}};
+    ASSERT_EQ(dialog.tabWidget->count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(dialog.tabWidget->tabText(i), tabs[i][0]);
+        EXPECT_STREQ(dialog.tabWidget->widget(i)->metaObject()->className(), tabs[i][1]);
+    }
 
     // The build date in the compiler's form, e.g. "Aug 22 2020" or "Aug  2 2020".
     const QRegularExpression title("^SFC/SNES Driver 3\\.0 build - [A-Z][a-z]{2} [ 123]\\d \\d{4}$");

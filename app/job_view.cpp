@@ -1,0 +1,21 @@
+#include "app/job_view.h"
+#include "app/console.h"
+
+#include <QProgressBar>
+
+void show_progress(QProgressBar *bar, int ile, int max)
+{
+    bar->setMinimum(0);
+    bar->setMaximum(max);
+    bar->setValue(ile);
+}
+
+void show_result(Console *console, QProgressBar *bar, int err, const QString &failure, const QString &success)
+{
+    if (err == 0)
+        console->appendMessage(failure);
+    else if (err == 1)
+        console->appendMessage(success);
+    console->appendMessage(QStringLiteral("<hr><br>"));
+    show_progress(bar, 0, 1);
+}

@@ -1,0 +1,143 @@
+#include "cartridge/info_report.h"
+#include "cartridge/settings.h"
+
+#include "devlink/devlink.h"
+#include "devsim/devsim.h"
+#include "qt_print.h"
+
+#include <QComboBox>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+const QStringList device_lines = {"--Device information--", "Driver label: SFC-DEVSIM",
+                                  "Device firmware: SFC_PCB02_FW303", "\r\n"};
+const QStringList advice = {"Can not auto detect cartridge information.", "Make sure:", " 1.Insert a cartridge.",
+                            " 2.Turn off anti-virus software.", " 3.Cartrodge damaged or dirty.",
+                            " 4.Unknow cartridge(Try to set by yourself)."};
+
+devsim::DeviceConfig cart(devsim::Board board, uint32_t rom_size, uint32_t sram_size, uint32_t table_key = 0,
+                          std::optional<uint8_t> rom_exponent = std::nullopt)
+{
+    devsim::RomSpec spec;
+    spec.board = board;
+    spec.rom_size = rom_size;
+    spec.sram_size = sram_size;
+    devsim::DeviceConfig config;
+    config.board = board;
+    config.rom = devsim::build_rom(spec);
+    if (rom_exponent)
+        config.rom[devsim::header_area_offset(board) + devsim::header_in_area + devsim::header::rom_size] = *rom_exponent;
+    if (table_key)
+        devsim::force_header_area_crc(config.rom, board, table_key);
+    config.sram.assign(sram_size, 0);
+    return config;
+}
+
+// The profile as the three lists show it.
+QStringList profile(const Settings &s)
+{
+    return {s.mmcTypeBox->currentText(), s.romSizeBox->currentText(), s.ramSizeBox->currentText()};
+}
+
+} // namespace
+
+TEST(InfoReport, ConsoleLinesAndTheProfileAfterEachOutcome)
+{
+    const QStringList untouched = {"HIROM", "8 Mbit", "16 K"};
+    const struct {
+        const char *what;
+        std::function<void(devsim::InProcessBackend &)> plug;
+        QStringList lines;
+        QStringList profile_after;
+    } cases[] = {
+        {"no device", [](devsim::InProcessBackend &) {}, {"Dump device error."}, untouched},
+        {"the header read fails",
+         [](devsim::InProcessBackend &b) {
+             devsim::DeviceConfig c = cart(devsim::Board::lorom, 0x100000, 0x2000);
+             c.faults.vanish_after_commands = 2; // cmd_init, then the window command
+             b.add_device('D', c);
+         },
+         device_lines + QStringList{"Read ROM error."}, untouched},
+        {"a LoROM test cartridge",
+         [](devsim::InProcessBackend &b) { b.add_device('D', cart(devsim::Board::lorom, 0x100000, 0x2000)); },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: DEVSIM TEST CART     ",
+                                    "Year: unknow", "Publisher: unknow", "MMC Type: lorom", "ROM Size: 1024KB",
+                                    "RAM Size: 8KB", "<hr><br>"},
+         {"LOROM", "8 Mbit", "8 K"}},
+        {"a HiROM test cartridge without SRAM",
+         [](devsim::InProcessBackend &b) { b.add_device('D', cart(devsim::Board::hirom, 0x400000, 0)); },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: DEVSIM TEST CART     ",
+                                    "Year: unknow", "Publisher: unknow", "MMC Type: hirom", "ROM Size: 4096KB",
+                                    "RAM Size: 0KB", "<hr><br>"},
+         {"HIROM", "32 Mbit", "16 K"}},
+        {"an ExHiROM test cartridge: its header says HiROM",
+         [](devsim::InProcessBackend &b) { b.add_device('D', cart(devsim::Board::exhirom, 0x600000, 0x2000)); },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: DEVSIM TEST CART     ",
+                                    "Year: unknow", "Publisher: unknow", "MMC Type: hirom", "ROM Size: 8192KB",
+                                    "RAM Size: 8KB", "<hr><br>"},
+         {"HIROM", "8 Mbit", "8 K"}}, // no 64 Mbit row: the ROM list stays
+        {"a cartridge in the table, with an alternative title",
+         [](devsim::InProcessBackend &b) { b.add_device('D', cart(devsim::Board::exhirom, 0x600000, 0x2000, 0x11E08794)); },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: Tales of Phantasia (Jpn)",
+                                    "Year: 1995", "Publisher: Namco", "Name: テイルズ オブ ファンタジア",
+                                    "MMC Type: exhirom", "ROM Size: 6144KB", "RAM Size: 8KB", "<hr><br>"},
+         {"EXHIROM", "48 Mbit", "8 K"}},
+        {"a cartridge in the table, without one",
+         [](devsim::InProcessBackend &b) { b.add_device('D', cart(devsim::Board::lorom, 0x80000, 0x800, 0xEDC99FF3)); },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: Super Mario World (USA)",
+                                    "Year: 1991", "Publisher: Nintendo", "MMC Type: lorom", "ROM Size: 512KB",
+                                    "RAM Size: 2KB", "<hr><br>"},
+         {"LOROM", "4 Mbit", "2 K"}},
+        {"an unidentified cartridge",
+         [](devsim::InProcessBackend &b) { b.add_device('D', cart(devsim::Board::lorom, 0x100000, 0x2000, 0, 0x05)); },
+         device_lines + advice + QStringList{"<hr><br>"}, untouched},
+        {"the device in its bootloader",
+         [](devsim::InProcessBackend &b) {
+             devsim::DeviceConfig c = cart(devsim::Board::lorom, 0x100000, 0x2000);
+             c.mode = devsim::Mode::bootloader;
+             b.add_device('D', c);
+         },
+         QStringList{"--Device information--", "Driver label: SFC-DEVSIM", "Device firmware: BOOT_SFC301", "\r\n",
+                     "Device in bootloader mode.\nPlease reinsert usb cable.", "<hr><br>"},
+         untouched},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        devsim::InProcessBackend backend;
+        device_state = {};
+        c.plug(backend);
+        Settings settings;
+        settings.setMMCType(2);
+        settings.setRomSize(0x100000);
+        settings.setRamSize(0x4000);
+        QStringList lines;
+        report_cartridge_info(settings, [&lines](const QString &line) { lines << line; });
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(profile(settings), c.profile_after);
+    }
+}
+
+TEST(InfoReport, RefusesWhileAnotherOperationHoldsTheDevice)
+{
+    devsim::InProcessBackend backend;
+    devsim::Device &device = backend.add_device('D', cart(devsim::Board::lorom, 0x100000, 0x2000));
+    device_state = {};
+    Settings settings;
+    QStringList lines;
+    ASSERT_TRUE(try_claim_device());
+    report_cartridge_info(settings, [&lines](const QString &line) { lines << line; });
+    release_device();
+    EXPECT_EQ(lines, QStringList{"The device is busy with another operation."});
+    EXPECT_EQ(device.counters().executed, 0u);
+
+    // Twice in a row: the whole report again, device lines included.
+    lines.clear();
+    report_cartridge_info(settings, [&lines](const QString &line) { lines << line; });
+    report_cartridge_info(settings, [&lines](const QString &line) { lines << line; });
+    EXPECT_EQ(lines.count("--Device information--"), 2);
+}
