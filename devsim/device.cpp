@@ -138,7 +138,11 @@ long Device::read(File file, uint64_t offset, uint8_t *dest, size_t count)
         break;
     }
     if (faults_.read_bytes_per_second) {
-        const uint64_t ms = (uint64_t(n) * 1000 + faults_.read_bytes_per_second - 1) / faults_.read_bytes_per_second;
+        // Whole milliseconds are slept and the rest carried to the next read,
+        // so that small reads average out at the cap instead of rounding up.
+        throttle_owed_us_ += uint64_t(n) * 1000000 / faults_.read_bytes_per_second;
+        const uint64_t ms = throttle_owed_us_ / 1000;
+        throttle_owed_us_ -= ms * 1000;
         counters_.throttle_ms += ms;
         time_.sleep_ms(unsigned(ms));
     }

@@ -129,6 +129,7 @@ private:
     unsigned reset_ms_;
     Faults faults_;
     Counters counters_;
+    uint64_t throttle_owed_us_ = 0; // read-cap time not slept yet
 
     Presence presence_ = Presence::here;
     uint64_t back_at_ = 0;

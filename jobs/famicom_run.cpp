@@ -8,29 +8,7 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-
-namespace {
-
-struct FreeDeleter {
-    void operator()(uint8_t *p) const { std::free(p); }
-};
-using JobBuffer = std::unique_ptr<uint8_t, FreeDeleter>;
-
-// Zero-filled and aligned so that the device's reads can land in it directly.
-JobBuffer allocate_job_buffer(int size)
-{
-    const size_t a = platform::direct_alignment;
-    const size_t rounded = (size_t(size) + a - 1) / a * a;
-    JobBuffer buffer(static_cast<uint8_t *>(std::aligned_alloc(a, rounded)));
-    if (buffer)
-        std::memset(buffer.get(), 0, rounded);
-    return buffer;
-}
-
-} // namespace
+#include <algorithm>
 
 void FamicomThread::run()
 {
@@ -54,15 +32,13 @@ bool FamicomThread::run_job()
     }
 
     const int size = job_size();
-    JobBuffer owned;
-    if (size > 0) {
-        owned = allocate_job_buffer(size);
-        if (!owned) {
-            emit log(tr("Not enough memory for a job of %1 bytes.").arg(size));
-            return false;
-        }
-        buffer = owned.get();
+    // Zero-filled, and aligned so that the device's reads land in it directly.
+    const platform::DirectBuffer owned(size_t(std::max(size, 0)));
+    if (size > 0 && !owned.data()) {
+        emit log(tr("Not enough memory for a job of %1 bytes.").arg(size));
+        return false;
     }
+    buffer = owned.data();
 
     if (kind == SaveWrite && !load_save_file())
         return false;

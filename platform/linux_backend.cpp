@@ -78,17 +78,29 @@ long read_file_direct(const std::string &local, uint64_t offset, void *dest, siz
     return result;
 }
 
+template <typename Operation>
+long LinuxBackend::on_local_file(const std::string &path, Operation operation)
+{
+    const std::string known = local_path(path, false);
+    const long result = known.empty() ? -1 : operation(known);
+    if (result >= 0)
+        return result;
+    const std::string fresh = local_path(path, true);
+    return fresh.empty() || fresh == known ? result : operation(fresh);
+}
+
 long LinuxBackend::read_direct(const std::string &path, uint64_t offset, void *dest, size_t count)
 {
-    const std::string local = local_path(path);
-    return local.empty() ? -1 : read_file_direct(local, offset, dest, count);
+    return on_local_file(path, [&](const std::string &local) { return read_file_direct(local, offset, dest, count); });
 }
 
 long LinuxBackend::write_file(const std::string &path, const void *data, size_t count)
 {
-    const std::string local = local_path(path);
-    if (local.empty())
-        return -1;
+    return on_local_file(path, [&](const std::string &local) { return write_file_synced(local, data, count); });
+}
+
+long write_file_synced(const std::string &local, const void *data, size_t count)
+{
     const int fd = open(local.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return -1;

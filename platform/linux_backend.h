@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ bool is_removable_volume(const Volume &volume);
 // buffer when dest, offset or count is unaligned). Bytes delivered, -1 on failure.
 long read_file_direct(const std::string &local_path, uint64_t offset, void *dest, size_t count);
 
+// Creates or truncates a local file, writes it and waits until the data is on
+// the device. Bytes written, -1 on failure.
+long write_file_synced(const std::string &local_path, const void *data, size_t count);
+
 class LinuxBackend : public Backend {
 public:
     uint32_t drive_mask() override;
@@ -34,10 +39,19 @@ public:
     void sleep_ms(unsigned ms) override;
 
 private:
-    // Removable volumes in letter order, D first.
+    // Removable volumes in letter order, D first, read afresh from the mount table.
     std::vector<Volume> removable_volumes();
-    // The local path of "X:\NAME", or "" when X names no volume.
-    std::string local_path(const std::string &path);
+    // The local path of "X:\NAME", or "" when X names no volume: by the volumes
+    // the last look found, or by a fresh look.
+    std::string local_path(const std::string &path, bool rescan);
+    // Runs the file operation on the path's local file. The device's files are
+    // touched for every command, so the mount table is read again only when the
+    // operation fails and the volume may have moved.
+    template <typename Operation>
+    long on_local_file(const std::string &path, Operation operation);
+
+    std::mutex mutex_;
+    std::vector<Volume> known_;
 };
 
 } // namespace platform

@@ -118,6 +118,8 @@ std::vector<Volume> LinuxBackend::removable_volumes()
     for (const Volume &v : parse_mountinfo(text.str()))
         if (is_removable_volume(v) && removable.size() < 23) // D to Z
             removable.push_back(v);
+    std::lock_guard<std::mutex> lock(mutex_);
+    known_ = removable;
     return removable;
 }
 
@@ -160,12 +162,18 @@ std::string LinuxBackend::volume_label(char letter)
     return slash == std::string::npos ? v.mount_point : v.mount_point.substr(slash + 1);
 }
 
-std::string LinuxBackend::local_path(const std::string &path)
+std::string LinuxBackend::local_path(const std::string &path, bool rescan)
 {
     if (path.size() < 4 || path[1] != ':' || path[2] != '\\')
         return {};
     const char letter = path[0];
-    const std::vector<Volume> volumes = removable_volumes();
+    std::vector<Volume> volumes;
+    if (rescan) {
+        volumes = removable_volumes();
+    } else {
+        std::lock_guard<std::mutex> lock(mutex_);
+        volumes = known_;
+    }
     if (letter < 'D' || letter > 'Z' || size_t(letter - 'D') >= volumes.size())
         return {};
     return volumes[letter - 'D'].mount_point + "/" + path.substr(3);

@@ -37,6 +37,23 @@ Backend &backend();
 // Installs a backend (not owned); nullptr puts the Linux backend back.
 void set_backend(Backend *replacement);
 
+// Zero-filled memory that reads past the cache can land in directly. Large
+// buffers ask for huge pages, so filling one costs a few page faults, not thousands.
+class DirectBuffer {
+public:
+    explicit DirectBuffer(size_t size);
+    ~DirectBuffer();
+    DirectBuffer(const DirectBuffer &) = delete;
+    DirectBuffer &operator=(const DirectBuffer &) = delete;
+
+    // nullptr when the memory could not be had (or the size is 0).
+    uint8_t *data() const { return data_; }
+
+private:
+    uint8_t *data_ = nullptr;
+    size_t size_;
+};
+
 // "X:\NAME" for drive letter X.
 std::string device_path(char letter, const char *name);
 

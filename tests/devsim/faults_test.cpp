@@ -57,6 +57,8 @@ TEST_F(Faults, FailingWritesStaleRepliesAndTheReadCap)
     const uint64_t start = backend.now_ms();
     ASSERT_EQ(bus_cpu_read(0x008000, rom.data(), 0x8000), 0x8000);
     ASSERT_EQ(bus_cpu_read(0x018000, rom.data() + 0x8000, 0x8000), 0x8000);
-    EXPECT_EQ(backend.now_ms() - start, 2 * 32u) << "32 KiB at 1 MiB/s take 31.25 ms, rounded up";
-    EXPECT_EQ(device.counters().throttle_ms, 64u);
+    // 32 KiB at 1 MiB/s take 31.25 ms: whole milliseconds are slept, the
+    // rest carried over, so the cap holds on average.
+    EXPECT_EQ(backend.now_ms() - start, 62u);
+    EXPECT_EQ(device.counters().throttle_ms, 62u);
 }
