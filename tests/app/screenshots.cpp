@@ -1,10 +1,19 @@
-// Saves pictures of the main window's tabs (main-window.png, about-tab.png)
-// into the folder given as the first argument. Set up as the program's
-// start-up does, without the device check.
+// Saves the README's pictures into the folder given as the first argument:
+// the operations tab after Info (main-window.png) and after a dump
+// (dump.png), the Update tab after an update (update-tab.png) and the About
+// tab (about-tab.png), against the simulated device holding a demo cartridge.
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/tests/app/app_screenshots docs
+#include "app/firmware_update_tab.h"
+#include "app/main_tab.h"
 #include "app/tab_dialog.h"
+#include "devlink/devlink.h"
+#include "devsim/devsim.h"
+#include "ui_helpers.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 int main(int argc, char **argv)
 {
@@ -12,14 +21,42 @@ int main(int argc, char **argv)
     QApplication::setStyle(QStringLiteral("fusion"));
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
 
+    devsim::InProcessBackend backend;
+    devsim::RomSpec spec;
+    spec.title = "SFC DRIVER DEMO";
+    spec.sram_size = 0x2000;
+    devsim::DeviceConfig config;
+    config.rom = devsim::build_rom(spec);
+    config.sram.assign(0x2000, 0);
+    config.reset_ms = 0;
+    backend.add_device('D', config, "SFC-DEVSIM");
+
     TabDialog dialog;
     dialog.setWindowFlags(Qt::Window);
+    dialog.resize(760, 640);
     dialog.show();
-    QApplication::processEvents();
+    auto *main = static_cast<MainTab *>(dialog.tabWidget->widget(0));
+    auto *update = static_cast<FirmwareUpdateTab *>(dialog.tabWidget->widget(1));
+    const auto shot = [&](int tab, const char *name) {
+        dialog.tabWidget->setCurrentIndex(tab);
+        QApplication::processEvents();
+        return dialog.grab().save(folder + "/" + name);
+    };
+    const auto finished = [](Console *console, int from) {
+        return wait_for([=] { return console_lines(console, from).rules > 0; });
+    };
 
-    bool saved = dialog.grab().save(folder + QStringLiteral("/main-window.png"));
-    dialog.tabWidget->setCurrentIndex(dialog.tabWidget->count() - 1);
-    QApplication::processEvents();
-    saved = dialog.grab().save(folder + QStringLiteral("/about-tab.png")) && saved;
+    main->infoButton->click();
+    bool saved = shot(0, "main-window.png");
+
+    QTemporaryDir dir;
+    FileDialogAnswer answer(dir.filePath("demo.sfc"));
+    const int from = console_line_count(main->console);
+    main->dumpButton->click();
+    saved = finished(main->console, from) && shot(0, "dump.png") && saved;
+
+    update->updateButton->click();
+    saved = finished(update->console, 0) && shot(1, "update-tab.png") && saved;
+    saved = shot(2, "about-tab.png") && saved;
     return saved ? 0 : 1;
 }
