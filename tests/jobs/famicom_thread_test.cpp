@@ -77,7 +77,7 @@ struct Job : ::testing::Test {
         worker.rom_size = rom_size;
         worker.ram_size = ram_size;
         worker.start();
-        ASSERT_TRUE(worker.wait(60000));
+        ASSERT_TRUE(out.wait_for(worker));
     }
 };
 
@@ -208,7 +208,7 @@ TEST_F(Job, FailuresEndTheJobAndTouchNoFile)
         worker.ram_size = 0x2000;
         c.arrange(*this);
         worker.start();
-        ASSERT_TRUE(worker.wait(60000));
+        ASSERT_TRUE(out.wait_for(worker));
         EXPECT_EQ(out.lines.mid(out.lines.size() - c.lines.size()), c.lines);
         EXPECT_EQ(out.last_two(), (QStringList{"progress 1/1", "error 0"}));
         EXPECT_EQ(read_file(existing), kept);

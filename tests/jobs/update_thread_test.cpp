@@ -142,7 +142,7 @@ TEST(UpdateThread, DecisionsAndOutcomes)
         WorkerLog out;
         out.attach(worker);
         worker.start();
-        ASSERT_TRUE(worker.wait(60000));
+        ASSERT_TRUE(out.wait_for(worker));
         EXPECT_EQ(out.lines, c.lines);
         EXPECT_EQ(out.last_two(), (QStringList{"progress 1/1", QString("error %1").arg(c.code)}));
         backend.advance_ms(10000); // past any restart the run ended with

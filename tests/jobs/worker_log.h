@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QThread>
 
 #include "qt_print.h"
 
@@ -35,6 +36,17 @@ struct WorkerLog {
             errors.push_back(err);
             sequence << QString("error %1").arg(err);
         }, Qt::DirectConnection);
+    }
+
+    // Waits for the worker's run to end. Taking the lock its slots wrote under
+    // also shows ThreadSanitizer that the run happened before what the test
+    // reads next: QThread::wait synchronises through Qt's own mutex, which an
+    // uninstrumented Qt keeps out of its sight.
+    bool wait_for(QThread &worker)
+    {
+        const bool ended = worker.wait(60000);
+        std::lock_guard<std::mutex> lock(mutex);
+        return ended;
     }
 
     // Every run ends with progress 1/1 and then exactly one result.
