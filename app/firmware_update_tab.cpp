@@ -1,6 +1,7 @@
 #include "app/firmware_update_tab.h"
 #include "app/console.h"
 #include "app/job_view.h"
+#include "common/never_freed.h"
 #include "devlink/devlink.h"
 #include "jobs/update_thread.h"
 
@@ -29,7 +30,7 @@ FirmwareUpdateTab::FirmwareUpdateTab(QWidget *parent)
     setLayout(mainLayout);
 
     connect(updateButton, SIGNAL(clicked(bool)), this, SLOT(push_update()));
-    updateThread = new UpdateThread;
+    updateThread = never_freed(new UpdateThread);
     connect(updateThread, SIGNAL(set_progress(int, int)), this, SLOT(setProgress(int, int)));
     connect(updateThread, SIGNAL(error(int)), this, SLOT(print_error(int)));
     connect(updateThread, SIGNAL(log(QString)), this, SLOT(info(QString)));

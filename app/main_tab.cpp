@@ -2,6 +2,7 @@
 #include "app/console.h"
 #include "app/job_view.h"
 #include "cartridge/settings.h"
+#include "common/never_freed.h"
 #include "jobs/famicom_thread.h"
 
 #include <QHBoxLayout>
@@ -55,7 +56,7 @@ MainTab::MainTab(QWidget *parent)
     connect(flashButton, SIGNAL(clicked(bool)), this, SLOT(push_write_flash()));
     connect(writeRamButton, SIGNAL(clicked(bool)), this, SLOT(push_write_ram()));
 
-    famicomThread = new FamicomThread;
+    famicomThread = never_freed(new FamicomThread);
     connect(famicomThread, SIGNAL(set_progress(int, int)), this, SLOT(setProgress(int, int)));
     connect(famicomThread, SIGNAL(error(int)), this, SLOT(print_error(int)));
     connect(famicomThread, SIGNAL(log(QString)), this, SLOT(info(QString)));
