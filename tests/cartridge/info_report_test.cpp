@@ -4,6 +4,7 @@
 #include "devlink/devlink.h"
 #include "devsim/devsim.h"
 #include "qt_print.h"
+#include "sim.h"
 
 #include <QComboBox>
 
@@ -23,18 +24,11 @@ const QStringList advice = {"Can not auto detect cartridge information.", "Make 
 devsim::DeviceConfig cart(devsim::Board board, uint32_t rom_size, uint32_t sram_size, uint32_t table_key = 0,
                           std::optional<uint8_t> rom_exponent = std::nullopt)
 {
-    devsim::RomSpec spec;
-    spec.board = board;
-    spec.rom_size = rom_size;
-    spec.sram_size = sram_size;
-    devsim::DeviceConfig config;
-    config.board = board;
-    config.rom = devsim::build_rom(spec);
+    devsim::DeviceConfig config = cartridge(board, rom_size, sram_size);
     if (rom_exponent)
         config.rom[devsim::header_area_offset(board) + devsim::header_in_area + devsim::header::rom_size] = *rom_exponent;
     if (table_key)
         devsim::force_header_area_crc(config.rom, board, table_key);
-    config.sram.assign(sram_size, 0);
     return config;
 }
 
