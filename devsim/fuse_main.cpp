@@ -45,7 +45,8 @@ public:
 struct Volume {
     RealTime time;
     std::unique_ptr<Device> device;
-    std::string sram_file;
+    // Written back at unmount when named.
+    std::string sram_file, flash_file;
     timespec mounted{};
 };
 
@@ -171,16 +172,21 @@ int vol_release(const char *, fuse_file_info *fi)
     return 0;
 }
 
+void write_back(const std::string &file, const std::vector<uint8_t> &bytes)
+{
+    if (file.empty())
+        return;
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out.flush())
+        std::cerr << "sfc-devsim: cannot write " << file << "\n";
+}
+
 void vol_destroy(void *data)
 {
     Volume &v = *static_cast<Volume *>(data);
-    if (!v.sram_file.empty()) {
-        const std::vector<uint8_t> sram = v.device->sram();
-        std::ofstream out(v.sram_file, std::ios::binary);
-        out.write(reinterpret_cast<const char *>(sram.data()), std::streamsize(sram.size()));
-        if (!out.flush())
-            std::cerr << "sfc-devsim: cannot write " << v.sram_file << "\n";
-    }
+    write_back(v.sram_file, v.device->sram());
+    write_back(v.flash_file, v.device->flash_image());
     const devsim::Counters c = v.device->counters();
     std::cerr << "sfc-devsim: " << c.executed << " commands, " << c.bad_framing << " badly framed, "
               << c.unknown_code << " unknown, " << c.bad_parameters << " with bad parameters, " << c.refused
@@ -188,14 +194,14 @@ void vol_destroy(void *data)
 }
 
 struct Options {
-    char *rom, *board, *sram_size, *sram_file, *app_label, *boot_label, *mode, *reset_ms, *vanish_after,
+    char *rom, *board, *sram_size, *sram_file, *flash_file, *app_label, *boot_label, *mode, *reset_ms, *vanish_after,
         *fail_writes, *stale_replies, *max_read_rate, *reset_into;
     int stay_away, help;
 
     // fuse_opt_parse hands over malloc'd copies of the values.
     ~Options()
     {
-        for (char *text : {rom, board, sram_size, sram_file, app_label, boot_label, mode, reset_ms, vanish_after,
+        for (char *text : {rom, board, sram_size, sram_file, flash_file, app_label, boot_label, mode, reset_ms, vanish_after,
                            fail_writes, stale_replies, max_read_rate, reset_into})
             std::free(text);
     }
@@ -207,6 +213,7 @@ const fuse_opt option_spec[] = {
     OPTION("--board=%s", board, 0),
     OPTION("--sram-size=%s", sram_size, 0),
     OPTION("--sram=%s", sram_file, 0),
+    OPTION("--flash=%s", flash_file, 0),
     OPTION("--app-label=%s", app_label, 0),
     OPTION("--boot-label=%s", boot_label, 0),
     OPTION("--mode=%s", mode, 0),
@@ -232,6 +239,7 @@ const char usage[] =
     "  --sram=FILE             SRAM contents, loaded if present and written back at unmount\n"
     "Device:\n"
     "  --app-label=TEXT        application label in the firmware flash (SFC_PCB02_FW303)\n"
+    "  --flash=FILE            firmware flash image, loaded if present and written back at unmount\n"
     "  --boot-label=TEXT       bootloader label (BOOT_SFC301)\n"
     "  --mode=MODE             application (default) or bootloader at start\n"
     "  --reset-ms=N            how long the files are gone after a reset (2000)\n"
@@ -302,7 +310,15 @@ uint32_t header_sram_size(const std::vector<uint8_t> &rom, devsim::Board board)
     return exponent > 0 && exponent < 20 ? 1024u << exponent : 0;
 }
 
-devsim::DeviceConfig device_config(const Options &o, std::string *sram_file)
+// A file the device keeps: its absolute path, for the write-back at unmount
+// after a background run has left this folder, and its contents if it exists.
+std::vector<uint8_t> kept_file(const char *name, std::string *path, bool *found)
+{
+    *path = std::filesystem::absolute(name).string();
+    return load(*path, found);
+}
+
+devsim::DeviceConfig device_config(const Options &o, Volume &v)
 {
     devsim::DeviceConfig config;
     if (o.board) {
@@ -315,10 +331,8 @@ devsim::DeviceConfig device_config(const Options &o, std::string *sram_file)
     if (o.sram_size)
         sram_size = size_option(o.sram_size, "SRAM size");
     if (o.sram_file) {
-        // Written back at unmount, after a background run has left this folder.
-        *sram_file = std::filesystem::absolute(o.sram_file).string();
         bool found;
-        config.sram = load(*sram_file, &found);
+        config.sram = kept_file(o.sram_file, &v.sram_file, &found);
         if (found && !sram_size)
             sram_size = uint32_t(config.sram.size());
     }
@@ -338,6 +352,12 @@ devsim::DeviceConfig device_config(const Options &o, std::string *sram_file)
     config.sram.resize(sram_size ? *sram_size : header_sram_size(config.rom, config.board), 0xFF);
     if (o.app_label)
         config.flash = devsim::default_flash_image(o.app_label);
+    if (o.flash_file) {
+        bool found;
+        std::vector<uint8_t> image = kept_file(o.flash_file, &v.flash_file, &found);
+        if (found)
+            config.flash = std::move(image);
+    }
     if (o.boot_label)
         config.boot_label = o.boot_label;
     if (o.mode)
@@ -375,7 +395,7 @@ int main(int argc, char **argv)
     Volume v;
     clock_gettime(CLOCK_REALTIME, &v.mounted);
     try {
-        v.device = std::make_unique<Device>(device_config(options, &v.sram_file), v.time);
+        v.device = std::make_unique<Device>(device_config(options, v), v.time);
     } catch (const BadOption &e) {
         std::cerr << "sfc-devsim: " << e.what << "\n" << usage;
         return 2;
