@@ -76,9 +76,11 @@ struct BusTransport {
 };
 extern BusTransport bus_transport;
 
+// Returns the bytes delivered: 0 when the window command cannot be written.
 int32_t bus_cpu_read(uint32_t address, uint8_t *dest, uint32_t length);
 int32_t bus_cpu_write(uint32_t address, const uint8_t *data, uint32_t count);
-// Returns the bytes actually delivered; a piece whose reply cannot be read counts 0.
+// Returns the bytes actually delivered; a piece whose command cannot be written
+// or whose reply cannot be read counts 0.
 uint32_t bus_ram_read(uint32_t address, uint8_t *dest, uint32_t length);
 int32_t bus_ram_write(uint32_t address, const uint8_t *source, uint32_t length);
 

@@ -12,7 +12,9 @@ int32_t bus_cpu_read(uint32_t address, uint8_t *dest, uint32_t length)
     uint8_t sector[sector_size] = {};
     put_command(sector, cmd_rom_window);
     sector[3] = (address & 0x800000) ? 1 : 0;
-    send_sectors(sector, sizeof sector);
+    // Unsent, the window may show the other half of the bus: nothing delivered.
+    if (send_sectors(sector, sizeof sector) == 0)
+        return 0;
     return int32_t(read_rom_window(address & 0x7FFFFF, dest, length));
 }
 
@@ -37,8 +39,9 @@ uint32_t bus_ram_read(uint32_t address, uint8_t *dest, uint32_t length)
         put_command(sector, cmd_ram_read);
         put_le(sector + 4, address & 0xFFFFFF, 3);
         put_le(sector + 8, piece, 2);
-        send_sectors(sector, sizeof sector);
-        delivered += read_reply(0, dest + offset, piece);
+        // Unsent, the reply area still holds an earlier reply: that piece counts 0.
+        if (send_sectors(sector, sizeof sector) != 0)
+            delivered += read_reply(0, dest + offset, piece);
         address += piece;
     }
     return delivered;

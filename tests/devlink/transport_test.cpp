@@ -39,6 +39,10 @@ TEST_F(Transport, CpuReadSelectsTheHalfAndReadsItsWindow)
     EXPECT_EQ(bus_cpu_read(0x008000, dest.data(), 16), 16);
     EXPECT_EQ(fake.mailbox_writes[1][3], 0);
     EXPECT_EQ(fake.reads.back().offset, 0x8000u);
+
+    // Unsent, the window would show whichever half was chosen before.
+    fake.fail_writes = true;
+    EXPECT_EQ(bus_cpu_read(0xC08000, dest.data(), 0x8000), 0);
 }
 
 TEST_F(Transport, CpuWriteSendsOneSectorPerByteInOneBatch)
@@ -88,6 +92,15 @@ TEST_F(Transport, RamReadGoesInPiecesOf1024AndCountsWhatArrived)
     // A device that stops answering is not reported as a full read.
     fake.on_command = [&](FakeBackend &f, const std::vector<uint8_t> &) { f.drives.erase('D'); };
     EXPECT_EQ(bus_ram_read(0, dest.data(), 2048), 0u);
+}
+
+TEST_F(Transport, RamReadPiecesWhoseCommandIsNotWrittenDeliverNothing)
+{
+    std::fill(reply().begin(), reply().begin() + 1024, uint8_t(0x77)); // an earlier reply
+    std::vector<uint8_t> dest(2048, 0);
+    fake.fail_writes = true;
+    EXPECT_EQ(bus_ram_read(0, dest.data(), 2048), 0u);
+    EXPECT_EQ(dest[0], 0) << "the earlier reply is not taken for this one";
 }
 
 TEST_F(Transport, RamWriteSendsOneSectorPer256ByteBlock)
