@@ -33,15 +33,18 @@ bool is_integer(HSQUIRRELVM vm, SQInteger index)
     return sq_gettype(vm, index) == OT_INTEGER;
 }
 
-// Ends the script's transfers: once a job has a failure on record, every
-// native refuses at once and the engine's report of that refusal is dropped,
-// so the console gets the one line the worker logs for it.
+// Ends the script: the failure goes on record, and the engine is suspended, so
+// the script runs no further even where it catches errors (one that caught a
+// refusal and read on would never end, Cancel included). A native called from
+// another native cannot suspend and raises an error instead; from then on every
+// native refuses at once. Either way the engine's report is dropped, so the
+// console gets the one line the worker logs for the failure.
 SQInteger stop(HSQUIRRELVM vm, const QString &failure)
 {
     JobRecord &job = job_of(vm);
     if (job.transfer_failure.isEmpty())
         job.transfer_failure = failure;
-    return sq_throwerror(vm, "job stopped");
+    return sq_suspendvm(vm);
 }
 
 // What must hold before any transfer of `length` bytes at the cursor.

@@ -133,11 +133,29 @@ TEST_F(ScriptTest, FailedTransfersAreRecordedAndStopTheScript)
         job.cancel_requested = false;
         c.arrange(*this);
         const char *entry = c.kind == JobRecord::SaveRead ? "save_dump" : c.kind == JobRecord::SaveWrite ? "save_write" : "cpu_dump";
-        // The script carries on after a caught error, yet nothing else reaches the device or the log.
+        // A caught stop does not let the script go on: nothing else reaches the device or the log.
         ASSERT_TRUE(run(QString("function %1(d, a, b) { try { %2 } catch (e) {} ram_read(d, 0, 16); print(\"after\"); }")
                             .arg(entry, c.body), c.kind));
         EXPECT_EQ(job.transfer_failure, c.reason);
         EXPECT_FALSE(lines.join('\n').contains("after"));
         EXPECT_FALSE(lines.join('\n').contains("ERROR"));
     }
+}
+
+// A script that catches every stop and goes on reading still ends, whether it
+// loops in its entry function or in its top-level code.
+TEST_F(ScriptTest, AStopEndsTheScriptEvenWhenCaught)
+{
+    const QString entry = "function cpu_dump(d, a, b) { while (true) try { cpu_read(d, 0, 0x400); } catch (e) {} }";
+    // No handle up there, but cpu_write does not look at it.
+    const QString scripts[] = {entry, "while (true) try { cpu_write(null, 0x4804, 1); } catch (e) {}\n" + entry};
+    for (const QString &script : scripts) {
+        SCOPED_TRACE(qPrintable(script));
+        lines.clear();
+        job.cancel_requested = true;
+        ASSERT_TRUE(run(script));
+        EXPECT_EQ(job.transfer_failure, "Canceled by user.");
+        EXPECT_EQ(lines, (QStringList{"Start dump rom...", "Dump rom finish."}));
+    }
+    job.cancel_requested = false;
 }
