@@ -191,13 +191,17 @@ private:
 
 } // namespace fuse_volume
 
-// Mounts, or ends the test: a skip where FUSE cannot be had, a failure under CI.
-#define MOUNT_OR_SKIP(volume, ...)                                                                                    \
+// Ends the test when what it needs cannot be had (a non-empty reason): a skip
+// where FUSE or mounting is not available, a failure under CI.
+#define SKIP_OR_FAIL_ON(reason)                                                                                       \
     do {                                                                                                              \
-        const std::string trouble_ = (volume).mount(__VA_ARGS__);                                                     \
+        const std::string trouble_ = (reason);                                                                        \
         if (!trouble_.empty()) {                                                                                      \
             if (fuse_volume::required())                                                                              \
                 FAIL() << trouble_;                                                                                   \
             GTEST_SKIP() << trouble_;                                                                                 \
         }                                                                                                             \
     } while (0)
+
+// Mounts sfc-devsim with the options, or ends the test as above.
+#define MOUNT_OR_SKIP(volume, ...) SKIP_OR_FAIL_ON((volume).mount(__VA_ARGS__))

@@ -1,0 +1,93 @@
+// Each board as a user works with it: Info, the profile set by hand where the
+// header cannot tell it, then Dump, Read RAM and Write RAM through the board's
+// own mapper script; the files compared with the cartridge's ROM and SRAM.
+#include "end_to_end.h"
+
+namespace {
+
+struct BoardCase {
+    devsim::Board board;
+    uint32_t rom_size, sram_size;
+    int mmc_type;
+    // What Info says of the layout and sizes: the header's word, which for
+    // the last three boards is not the whole truth.
+    QStringList decoded;
+    // The rows the user then picks by hand (nullptr: Info's choice stands).
+    const char *mmc_row, *rom_row;
+};
+
+const BoardCase boards[] = {
+    // SRAM across two 32 KiB banks.
+    {devsim::Board::lorom, 0x40000, 0x10000, 1, {"MMC Type: lorom", "ROM Size: 256KB", "RAM Size: 64KB"}, nullptr,
+     nullptr},
+    // SRAM across four 8 KiB banks.
+    {devsim::Board::hirom, 0x100000, 0x8000, 2, {"MMC Type: hirom", "ROM Size: 1024KB", "RAM Size: 32KB"}, nullptr,
+     nullptr},
+    // ROM past 4 MiB, where the header lives; the header's size byte rounds up to 8 MiB.
+    {devsim::Board::exhirom, 0x500000, 0x2000, 3, {"MMC Type: hirom", "ROM Size: 8192KB", "RAM Size: 8KB"}, "EXHIROM",
+     "40 Mbit"},
+    // All twelve 1 MiB chunks, through the bank registers three times over.
+    {devsim::Board::mbit96, 0xC00000, 0x8000, 4, {"MMC Type: lorom", "ROM Size: 16384KB", "RAM Size: 32KB"}, "96MROM",
+     "96 Mbit"},
+    // SRAM across two 8 KiB banks at 30-31:6000.
+    {devsim::Board::homebrew, 0x20000, 0x4000, 5, {"MMC Type: lorom", "ROM Size: 128KB", "RAM Size: 16KB"}, "HOMEBREW",
+     nullptr},
+};
+
+void PrintTo(const BoardCase &c, std::ostream *os)
+{
+    *os << devsim::board_name(c.board);
+}
+
+struct Boards : EndToEnd, ::testing::WithParamInterface<BoardCase> {};
+
+} // namespace
+
+TEST_P(Boards, InfoDumpReadRamWriteRam)
+{
+    const BoardCase &c = GetParam();
+    devsim::RomSpec spec;
+    spec.board = c.board;
+    spec.title = std::string("E2E ") + devsim::board_name(c.board);
+    spec.rom_size = c.rom_size;
+    spec.sram_size = c.sram_size;
+    const QByteArray sram = pattern(int(c.sram_size), 1);
+    const std::vector<std::string> options = cartridge(spec, sram);
+    const QByteArray rom = contents(file("cart.sfc"));
+    MOUNT_OR_SKIP(volume, options);
+
+    EXPECT_EQ(press_info(), QStringList({"--Device information--", "Driver label: SFC-DEVSIM",
+                                         "Device firmware: SFC_PCB02_FW303", "--SFC/SNES Cartridge information--",
+                                         "Title: " + QString::fromStdString(spec.title).leftJustified(21), "Year: unknow",
+                                         "Publisher: unknow"}) +
+                                c.decoded);
+    if (c.mmc_row)
+        choose(main->settings->mmcTypeBox, c.mmc_row);
+    if (c.rom_row)
+        choose(main->settings->romSizeBox, c.rom_row);
+    ASSERT_EQ(main->settings->getMMCType(), c.mmc_type);
+    ASSERT_EQ(main->settings->getRomSize(), int(c.rom_size));
+    ASSERT_EQ(main->settings->getRamSize(), int(c.sram_size));
+
+    const QString dump = file("game.sfc");
+    EXPECT_EQ(run_job(main->dumpButton, dump), dumped(dump, rom));
+    EXPECT_TRUE(contents(dump) == rom) << "the dump is the cartridge's ROM";
+    expect_idle();
+
+    const QString save = file("game.srm");
+    EXPECT_EQ(run_job(main->readRamButton, save), save_read(save, sram));
+    EXPECT_TRUE(contents(save) == sram) << "the save is the cartridge's SRAM";
+    expect_idle();
+
+    const QString fresh = file("fresh.srm");
+    ASSERT_TRUE(write_file(fresh, pattern(int(c.sram_size), 2)));
+    EXPECT_EQ(run_job(main->writeRamButton, fresh), save_written(fresh, int(c.sram_size)));
+    expect_idle();
+    ASSERT_TRUE(volume.unmount());
+    EXPECT_TRUE(contents(file("cart.srm")) == pattern(int(c.sram_size), 2)) << "the SRAM holds the file written";
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Boards, ::testing::ValuesIn(boards),
+                         [](const ::testing::TestParamInfo<BoardCase> &info) {
+                             return std::string(devsim::board_name(info.param.board));
+                         });

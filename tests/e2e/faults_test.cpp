@@ -1,0 +1,274 @@
+// Faults and bad inputs, end to end: each shows the user a line that says what
+// went wrong and ">Operation failure.", leaves the tabs idle, loses no file,
+// and the next job works once the device is back.
+#include "end_to_end.h"
+
+#include "app/firmware_warning.h"
+
+#include <QDir>
+
+#include <cstring>
+
+#include <sys/mount.h>
+
+namespace {
+
+// A tmpfs in the test's mount namespace, gone with the test.
+class TmpFs {
+public:
+    TmpFs(const std::string &path, const char *options) : path_(path)
+    {
+        if (mkdir(path.c_str(), 0755) != 0)
+            trouble = "cannot make " + path;
+        else if (mount("tmpfs", path.c_str(), "tmpfs", 0, options) != 0)
+            trouble = "cannot mount a tmpfs: " + std::string(std::strerror(errno));
+    }
+    ~TmpFs()
+    {
+        if (trouble.empty())
+            umount2(path_.c_str(), MNT_DETACH);
+    }
+    TmpFs(const TmpFs &) = delete;
+    TmpFs &operator=(const TmpFs &) = delete;
+
+    std::string trouble;
+
+private:
+    std::string path_;
+};
+
+struct Faults : EndToEnd {
+    // A LoROM cartridge of 128 KiB with 32 KiB of SRAM, plugged in.
+    QByteArray rom, sram = pattern(0x8000, 1);
+    std::vector<std::string> cart;
+
+    void SetUp() override
+    {
+        EndToEnd::SetUp();
+        devsim::RomSpec spec;
+        spec.rom_size = 0x20000;
+        spec.sram_size = 0x8000;
+        cart = cartridge(spec, sram);
+        rom = contents(file("cart.sfc"));
+        ASSERT_TRUE(QDir().mkpath(file("out")));
+        // The profile as the user sets it: LOROM and 1 Mbit are the first rows.
+        choose(main->settings->ramSizeBox, "32 K");
+        MOUNT_OR_SKIP(volume, cart);
+    }
+
+    // Unplugs the device and plugs it back with these faults (none: healthy).
+    void replug(std::vector<std::string> faults = {})
+    {
+        ASSERT_TRUE(volume.unmount());
+        faults.insert(faults.begin(), cart.begin(), cart.end());
+        ASSERT_EQ(volume.mount(faults), "");
+    }
+
+    QString out(const char *name) const { return file("out") + "/" + name; }
+    static QStringList files_in(const QString &folder) { return QDir(folder).entryList(QDir::Files); }
+
+    // The user's side of a failed job: its lines end with `failure` and the
+    // result, the tabs are idle, the folder and the file of that name are as
+    // they were.
+    void expect_failed(const QStringList &lines, const QString &failure, const QString &name,
+                       const QByteArray &before, const QStringList &folder)
+    {
+        EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({failure, ">Operation failure."})) << qPrintable(lines.join('\n'));
+        expect_idle();
+        EXPECT_TRUE(contents(name) == before) << "the file of that name is left as it was";
+        EXPECT_EQ(files_in(QFileInfo(name).path()), folder) << "no file is left behind";
+    }
+
+    // The job on a device that vanishes after `after` commands, then on the
+    // device plugged back, where it succeeds.
+    void gone_then_back(QPushButton *button, const char *after, const QString &name, const QString &failure,
+                        const QStringList &success)
+    {
+        const QByteArray before = contents(name);
+        const QStringList folder = files_in(file("out"));
+        replug({std::string("--vanish-after=") + after});
+        expect_failed(run_job(button, name), failure, name, before, folder);
+
+        replug();
+        EXPECT_EQ(run_job(button, name), success);
+        expect_idle();
+    }
+};
+
+} // namespace
+
+TEST_F(Faults, DeviceGoneInTheMiddleOfADump)
+{
+    const QString name = out("game.sfc");
+    ASSERT_TRUE(write_file(name, "the user's own dump"));
+    // cmd_init, then the window of each 32 KiB piece: the second piece's read fails.
+    gone_then_back(main->dumpButton, "3", name, "Cartridge read at 0x818000 delivered 0 of 32768 bytes.",
+                   dumped(name, rom));
+    EXPECT_TRUE(contents(name) == rom);
+}
+
+TEST_F(Faults, DeviceGoneInTheMiddleOfASaveRead)
+{
+    const QString name = out("game.srm");
+    ASSERT_TRUE(write_file(name, "the user's own save"));
+    // cmd_init, then one command per 1024 bytes: the second reply cannot be read.
+    gone_then_back(main->readRamButton, "3", name, "SRAM read at 0x700000 delivered 1024 of 8192 bytes.",
+                   save_read(name, sram));
+    EXPECT_TRUE(contents(name) == sram);
+}
+
+TEST_F(Faults, DeviceGoneInTheMiddleOfASaveWrite)
+{
+    const QString name = out("game.srm");
+    const QByteArray save = pattern(0x8000, 2);
+    ASSERT_TRUE(write_file(name, save));
+    // cmd_init, then 32 blocks per 8 KiB piece: gone in the second piece.
+    gone_then_back(main->writeRamButton, "40", name, "SRAM write at 0x702000 failed.",
+                   save_written(name, 0x8000));
+    ASSERT_TRUE(volume.unmount());
+    EXPECT_TRUE(contents(file("cart.srm")) == save) << "the SRAM holds the save after the second try";
+}
+
+// Commands that never reach the device: each job says so instead of taking
+// whatever the device's files held before.
+TEST_F(Faults, CommandsThatCannotBeWritten)
+{
+    replug({"--fail-writes=all"});
+    QStringList info = press_info();
+    EXPECT_EQ(info.mid(info.size() - 1), QStringList{"Read ROM error."});
+    const QString dump = out("game.sfc"), save = out("game.srm");
+    const QByteArray own = pattern(0x8000, 2);
+    ASSERT_TRUE(write_file(save, own));
+    expect_failed(run_job(main->dumpButton, dump), "Cartridge read at 0x808000 delivered 0 of 32768 bytes.", dump,
+                  QByteArray(), {"game.srm"});
+    expect_failed(run_job(main->readRamButton, save), "SRAM read at 0x700000 delivered 0 of 8192 bytes.", save, own,
+                  {"game.srm"});
+    expect_failed(run_job(main->writeRamButton, save), "SRAM write at 0x700000 failed.", save, own, {"game.srm"});
+
+    replug();
+    info = press_info();
+    EXPECT_EQ(info.mid(info.size() - 3), QStringList({"MMC Type: lorom", "ROM Size: 128KB", "RAM Size: 32KB"}));
+    EXPECT_EQ(run_job(main->dumpButton, dump), dumped(dump, rom));
+}
+
+// The output folder cannot be written to: root may write anywhere, so the
+// folder is a read-only tmpfs.
+TEST_F(Faults, ReadOnlyOutputFolder)
+{
+    TmpFs folder(volume.path("ro"), "ro,size=1m");
+    SKIP_OR_FAIL_ON(folder.trouble);
+    const QString name = file("ro") + "/game.sfc";
+    expect_failed(run_job(main->dumpButton, name), "Save file error." + name, name, QByteArray(), {});
+
+    const QString elsewhere = out("game.sfc");
+    EXPECT_EQ(run_job(main->dumpButton, elsewhere), dumped(elsewhere, rom));
+}
+
+// The disk fills up while the dump is saved: the file it would replace stays
+// whole, and no partial file is left.
+TEST_F(Faults, DiskFullWhileSaving)
+{
+    TmpFs disk(volume.path("full"), "size=1m");
+    SKIP_OR_FAIL_ON(disk.trouble);
+    const QString name = file("full") + "/game.sfc";
+    const QByteArray earlier = pattern(600 * 1024, 3);
+    ASSERT_TRUE(write_file(name, earlier));
+    // 8 Mbit of a 1 Mbit cartridge (mirrored): more than the 424 KiB left.
+    choose(main->settings->romSizeBox, "8 Mbit");
+    expect_failed(run_job(main->dumpButton, name), "Save file error." + name, name, earlier, {"game.sfc"});
+
+    // A save fits in what is left.
+    const QString save = file("full") + "/game.srm";
+    EXPECT_EQ(run_job(main->readRamButton, save), save_read(save, sram));
+    EXPECT_TRUE(contents(name) == earlier);
+}
+
+TEST_F(Faults, SaveFilesShorterAndLongerThanTheRam)
+{
+    const QString shorter = out("short.srm"), longer = out("long.srm"), check = out("check.srm");
+    ASSERT_TRUE(write_file(shorter, pattern(0x8000 - 1, 4)));
+    ASSERT_TRUE(write_file(longer, pattern(0x10000, 5)));
+
+    EXPECT_EQ(run_job(main->writeRamButton, shorter),
+              QStringList({"Writing save to cartridge from file:", shorter, "Read file :" + shorter,
+                           "Read File error.", ">Operation failure."}));
+    expect_idle();
+    EXPECT_EQ(run_job(main->readRamButton, check), save_read(check, sram)) << "nothing was written";
+
+    EXPECT_EQ(run_job(main->writeRamButton, longer), save_written(longer, 0x8000));
+    ASSERT_TRUE(volume.unmount());
+    EXPECT_TRUE(contents(file("cart.srm")) == pattern(0x10000, 5).left(0x8000)) << "its first 32 KiB";
+}
+
+// An identity of 16 bytes with no terminating zero, not valid UTF-8: shown as
+// text, decided on as an unknown device, never read past.
+TEST_F(Faults, GarbageIdentity)
+{
+    const char garbage[] = "\xff\xfe\xc3\x28\xa0\xa1\xe2\x28\xa1\xf0\x28\x8c\xbc\x80\x41\x42";
+    ASSERT_EQ(std::strlen(garbage), 16u);
+    replug({"--mode=bootloader", std::string("--boot-label=") + garbage});
+    const QString label = QString::fromUtf8(garbage, 16);
+
+    EXPECT_FALSE(firmware_warning_due());
+    EXPECT_EQ(press_info(), QStringList({"--Device information--", "Driver label: SFC-DEVSIM",
+                                         "Device firmware: " + label, "Can not auto detect cartridge information.",
+                                         "Make sure:", " 1.Insert a cartridge.", " 2.Turn off anti-virus software.",
+                                         " 3.Cartrodge damaged or dirty.",
+                                         " 4.Unknow cartridge(Try to set by yourself)."}));
+    EXPECT_EQ(press_update(), QStringList({"Starting update firmware , pelase wait...", "Current version is: " + label,
+                                           "Firmware not need update or not support.", ">Success!"}));
+    expect_idle();
+}
+
+// A device whose replies stay stale: the update checks every bank it writes,
+// so it stops at the first one; the next run, on a healthy device, ends it.
+TEST_F(Faults, StaleRepliesDuringAnUpdate)
+{
+    const QString flash = file("flash.bin");
+    ASSERT_TRUE(write_file(flash, old_firmware()));
+    replug({"--mode=bootloader", "--stale-replies=all", "--flash=" + flash.toStdString()});
+    EXPECT_EQ(press_update(),
+              QStringList({"Starting update firmware , pelase wait...", "Current version is: BOOT_SFC301",
+                           "Start update firmware.", "Updating...", "Error Write Firmware: 19",
+                           "Upgrade firmware failed!", ">Operation failure."}));
+    expect_idle();
+
+    replug({"--flash=" + flash.toStdString(), "--reset-ms=100"});
+    const QStringList lines = press_update();
+    EXPECT_EQ(lines.mid(0, 2), QStringList({"Starting update firmware , pelase wait...",
+                                            "Current version is: BOOT_SFC301"}));
+    EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"Update firmware successful.", ">Success!"}));
+    EXPECT_FALSE(lines.contains("Update success for bank: 19")) << "bank 19 was written in the first run";
+}
+
+// A stale reply to a save read cannot be told from a fresh one: the protocol
+// carries no sequence number, and SRAM may hold anything. The save holds what
+// the reply area held before; the rest of it is right.
+TEST_F(Faults, StaleRepliesDuringASaveRead)
+{
+    replug({"--stale-replies=2"});
+    const QString name = out("game.srm");
+    const QStringList lines = run_job(main->readRamButton, name);
+    EXPECT_EQ(lines.last(), ">Success!");
+    const QByteArray save = contents(name);
+    ASSERT_EQ(save.size(), sram.size());
+    EXPECT_TRUE(save.left(2048) == QByteArray(2048, 0)) << "two replies never written: the reply area as at start";
+    EXPECT_TRUE(save.mid(2048) == sram.mid(2048));
+}
+
+// A device that answers slowly, and a user who does not wait.
+TEST_F(Faults, SlowDeviceAndCancel)
+{
+    replug({"--max-read-rate=100K"});
+    const QString name = out("game.sfc");
+    QObject::connect(main->famicomThread, &FamicomThread::set_progress, main->cancelButton, &QPushButton::click,
+                     Qt::QueuedConnection);
+    const QStringList lines = run_job(main->dumpButton, name);
+    QObject::disconnect(main->famicomThread, &FamicomThread::set_progress, main->cancelButton, &QPushButton::click);
+    EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"Canceled by user.", ">Operation failure."}));
+    expect_idle();
+    EXPECT_EQ(files_in(file("out")), QStringList());
+
+    replug();
+    EXPECT_EQ(run_job(main->dumpButton, name), dumped(name, rom));
+}
