@@ -9,8 +9,6 @@
 #include "exact_buffer.h"
 #include "fuzz_input.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -74,7 +72,8 @@ public:
     void sleep_ms(unsigned) override {}
 
 private:
-    const std::string disk_path = "fuzz_read_window." + std::to_string(getpid()) + ".bin";
+    // One name, so that a run that crashes leaves no more than one file behind.
+    const std::string disk_path = "fuzz_read_window.bin";
     const uint32_t disk_size = 0x20000 + 1234; // enough for every window and bounce; large files live in memory
 };
 
