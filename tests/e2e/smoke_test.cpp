@@ -30,6 +30,13 @@ bool wait_until(const std::function<bool()> &condition, int limit_ms = 30000)
     return true;
 }
 
+// Windows come and go while the test looks at them: a request about one that
+// has just gone fails, and that is no reason to end the test (Xlib's default).
+int ignore_x_error(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 // A window's title as the program set it (UTF-8).
 std::string title_of(Display *x, Window w)
 {
@@ -125,6 +132,7 @@ TEST(Smoke, TheProgramStartsFindsTheDeviceAndCloses)
     MOUNT_OR_SKIP(volume, {"--board=lorom"}); // a test cartridge and firmware 303
     Display *x = XOpenDisplay(nullptr);
     ASSERT_NE(x, nullptr) << "no X display: run under xvfb-run";
+    XSetErrorHandler(ignore_x_error);
 
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     const pid_t program = fuse_volume::spawn({SFC_DRIVER_PROGRAM});
