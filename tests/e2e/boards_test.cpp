@@ -56,10 +56,11 @@ TEST_P(Boards, InfoDumpReadRamWriteRam)
     const QByteArray rom = contents(file("cart.sfc"));
     MOUNT_OR_SKIP(volume, options);
 
+    // The header's title field is 21 characters, padded with spaces.
+    const QString title = QString::fromStdString(spec.title).leftJustified(21);
     EXPECT_EQ(press_info(), QStringList({"--Device information--", "Driver label: SFC-DEVSIM",
                                          "Device firmware: SFC_PCB02_FW303", "--SFC/SNES Cartridge information--",
-                                         "Title: " + QString::fromStdString(spec.title).leftJustified(21), "Year: unknow",
-                                         "Publisher: unknow"}) +
+                                         "Title: " + title, "Year: unknow", "Publisher: unknow"}) +
                                 c.decoded);
     if (c.mmc_row)
         choose(main->settings->mmcTypeBox, c.mmc_row);

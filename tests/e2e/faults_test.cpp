@@ -1,6 +1,6 @@
-// Faults and bad inputs, end to end: each shows the user a line that says what
-// went wrong and ">Operation failure.", leaves the tabs idle, loses no file,
-// and the next job works once the device is back.
+// Faults and bad inputs, end to end: what the user sees of each (as a rule a
+// line that says what went wrong, then ">Operation failure."), the tabs idle
+// again, what is left on disk, and the next job working once the device is back.
 #include "end_to_end.h"
 
 #include "app/firmware_warning.h"
@@ -73,7 +73,8 @@ struct Faults : EndToEnd {
     void expect_failed(const QStringList &lines, const QString &failure, const QString &name,
                        const QByteArray &before, const QStringList &folder)
     {
-        EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({failure, ">Operation failure."})) << qPrintable(lines.join('\n'));
+        EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({failure, ">Operation failure."}))
+            << qPrintable(lines.join('\n'));
         expect_idle();
         EXPECT_TRUE(contents(name) == before) << "the file of that name is left as it was";
         EXPECT_EQ(files_in(QFileInfo(name).path()), folder) << "no file is left behind";

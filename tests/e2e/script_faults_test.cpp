@@ -1,6 +1,7 @@
-// Mapper scripts that misbehave, run by the Dump button like any other. This
-// binary has a mapper/ folder of its own beside it, which holds only what the
-// tests write into it: each test puts its script in the HOMEBREW slot.
+// Mapper scripts that misbehave, run by the Dump button like any other: what
+// the user sees of each and what is left on disk. This binary has a mapper/
+// folder of its own beside it, which holds only what the tests write into it:
+// each test puts its script in the HOMEBREW slot.
 #include "end_to_end.h"
 
 #include <QCoreApplication>
@@ -113,8 +114,8 @@ TEST_F(Scripts, PrintsHugeStrings)
     const QString xs(1021, 'x');
     EXPECT_EQ(run_job(main->dumpButton, name),
               QStringList({"Reading data from ROM to file:", name, "Start dump rom...", "xx" + xs,
-                           QString(2, QChar::ReplacementCharacter) + xs, "Dump rom finish.", "Save file success." + name,
-                           crc_line(rom), ">Success!"}));
+                           QString(2, QChar::ReplacementCharacter) + xs, "Dump rom finish.",
+                           "Save file success." + name, crc_line(rom), ">Success!"}));
     expect_idle();
     EXPECT_TRUE(contents(name) == rom);
 }

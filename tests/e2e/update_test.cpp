@@ -95,7 +95,8 @@ TEST_F(Update, CutOffHalfWayThenCompletedByTheNextRun)
     EXPECT_FALSE(rest.contains("Update success for bank: 19")) << "the banks written before the cut are kept";
     EXPECT_FALSE(rest.contains("Update success for bank: 18"));
     EXPECT_EQ(press_update(), QStringList({"Starting update firmware , pelase wait...",
-                                           "Current version is: BOOT_SFC301", "Start update firmware.", "Updating..."}) +
+                                           "Current version is: BOOT_SFC301", "Start update firmware.",
+                                           "Updating..."}) +
                                   rest + QStringList({"Update firmware successful.", ">Success!"}));
     expect_idle();
 
