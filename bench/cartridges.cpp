@@ -27,13 +27,13 @@ std::string file_base(const std::string &dir, const Cartridge &c)
 
 std::vector<uint8_t> rom_image(const Cartridge &c)
 {
-    devsim::RomSpec spec;
-    spec.board = c.board;
-    spec.title = "SFC BENCH";
-    spec.rom_size = c.rom_size;
-    spec.sram_size = c.sram_size;
-    spec.seed = 0xB5;
-    return devsim::build_rom(spec);
+    devsim::RomSpec recipe;
+    recipe.board = c.board;
+    recipe.title = "SFC BENCH";
+    recipe.rom_size = c.rom_size;
+    recipe.sram_size = c.sram_size;
+    recipe.seed = 0xB5;
+    return devsim::build_rom(recipe);
 }
 
 std::vector<uint8_t> sram_image(const Cartridge &c)

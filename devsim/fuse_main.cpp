@@ -342,12 +342,12 @@ devsim::DeviceConfig device_config(const Options &o, Volume &v)
         if (!found || config.rom.empty())
             throw BadOption{std::string("cannot read ROM image ") + o.rom};
     } else {
-        devsim::RomSpec spec;
-        spec.board = config.board;
-        spec.title = "SFC-DEVSIM DEMO";
-        spec.rom_size = demo_rom_size(config.board);
-        spec.sram_size = sram_size.value_or(0x2000);
-        config.rom = devsim::build_rom(spec);
+        devsim::RomSpec recipe;
+        recipe.board = config.board;
+        recipe.title = "SFC-DEVSIM DEMO";
+        recipe.rom_size = demo_rom_size(config.board);
+        recipe.sram_size = sram_size.value_or(0x2000);
+        config.rom = devsim::build_rom(recipe);
     }
     config.sram.resize(sram_size ? *sram_size : header_sram_size(config.rom, config.board), 0xFF);
     if (o.app_label)

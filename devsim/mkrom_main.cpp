@@ -22,7 +22,7 @@ void usage(std::ostream &out)
 
 int main(int argc, char **argv)
 {
-    devsim::RomSpec spec;
+    devsim::RomSpec recipe;
     std::string output;
     const option options[] = {
         {"board", required_argument, nullptr, 'b'}, {"title", required_argument, nullptr, 't'},
@@ -35,13 +35,13 @@ int main(int argc, char **argv)
         switch (c) {
         case 'b':
             if (const auto board = devsim::board_named(optarg)) {
-                spec.board = *board;
+                recipe.board = *board;
                 break;
             }
             std::cerr << "sfc-mkrom: unknown board " << optarg << "\n";
             return 2;
         case 't':
-            spec.title = optarg;
+            recipe.title = optarg;
             break;
         case 's':
         case 'r':
@@ -51,7 +51,7 @@ int main(int argc, char **argv)
                 std::cerr << "sfc-mkrom: not a number: " << optarg << "\n";
                 return 2;
             }
-            (c == 's' ? spec.rom_size : c == 'r' ? spec.sram_size : spec.seed) = *size;
+            (c == 's' ? recipe.rom_size : c == 'r' ? recipe.sram_size : recipe.seed) = *size;
             break;
         case 'o':
             output = optarg;
@@ -69,7 +69,7 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        const std::vector<uint8_t> rom = devsim::build_rom(spec);
+        const std::vector<uint8_t> rom = devsim::build_rom(recipe);
         std::ofstream out(output, std::ios::binary);
         out.write(reinterpret_cast<const char *>(rom.data()), std::streamsize(rom.size()));
         if (!out.flush()) {

@@ -91,15 +91,15 @@ uint8_t default_map_mode(Board board)
     return 0x20;
 }
 
-std::vector<uint8_t> build_rom(const RomSpec &spec)
+std::vector<uint8_t> build_rom(const RomSpec &recipe)
 {
-    const uint32_t h = header_at(spec.board);
-    if (spec.rom_size < h + header::end || spec.rom_size % 1024 || spec.sram_size % 1024)
-        throw std::invalid_argument(std::string("no ") + board_name(spec.board) + " ROM of " +
-                                    std::to_string(spec.rom_size) + " bytes with " + std::to_string(spec.sram_size) +
+    const uint32_t h = header_at(recipe.board);
+    if (recipe.rom_size < h + header::end || recipe.rom_size % 1024 || recipe.sram_size % 1024)
+        throw std::invalid_argument(std::string("no ") + board_name(recipe.board) + " ROM of " +
+                                    std::to_string(recipe.rom_size) + " bytes with " + std::to_string(recipe.sram_size) +
                                     " bytes of SRAM");
-    std::vector<uint8_t> rom(spec.rom_size);
-    uint32_t state = spec.seed * 0x9E3779B9u + 0x7F4A7C15u;
+    std::vector<uint8_t> rom(recipe.rom_size);
+    uint32_t state = recipe.seed * 0x9E3779B9u + 0x7F4A7C15u;
     for (uint8_t &b : rom) {
         state ^= state << 13; // xorshift32
         state ^= state >> 17;
@@ -109,11 +109,11 @@ std::vector<uint8_t> build_rom(const RomSpec &spec)
 
     uint8_t *header = rom.data() + h;
     std::fill_n(header + header::title, header::title_size, ' ');
-    std::copy_n(spec.title.begin(), std::min<size_t>(spec.title.size(), header::title_size), header + header::title);
-    header[header::map_mode] = spec.map_mode.value_or(default_map_mode(spec.board));
-    header[header::chip_type] = spec.chip_type.value_or(spec.sram_size ? 0x02 : 0x00);
-    header[header::rom_size] = uint8_t(exponent_for(spec.rom_size));
-    header[header::sram_size] = uint8_t(spec.sram_size ? exponent_for(spec.sram_size) : 0);
+    std::copy_n(recipe.title.begin(), std::min<size_t>(recipe.title.size(), header::title_size), header + header::title);
+    header[header::map_mode] = recipe.map_mode.value_or(default_map_mode(recipe.board));
+    header[header::chip_type] = recipe.chip_type.value_or(recipe.sram_size ? 0x02 : 0x00);
+    header[header::rom_size] = uint8_t(exponent_for(recipe.rom_size));
+    header[header::sram_size] = uint8_t(recipe.sram_size ? exponent_for(recipe.sram_size) : 0);
     std::fill(header + header::sram_size + 1, header + header::complement, 0); // region, maker, version
     // The checksum and its complement always add 0x1FE to the sum, whatever they hold.
     put16(header + header::complement, 0xFFFF);

@@ -38,7 +38,7 @@ uint8_t default_map_mode(Board board);
 
 // Throws std::invalid_argument when the ROM is too small to hold the header
 // area or the sizes are not whole kilobytes.
-std::vector<uint8_t> build_rom(const RomSpec &spec);
+std::vector<uint8_t> build_rom(const RomSpec &recipe);
 
 // Patches four bytes at the start of the header area (bus 00:E000, outside the
 // header fields) so that the CRC-32 of the area becomes crc, and keeps the

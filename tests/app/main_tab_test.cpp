@@ -207,11 +207,11 @@ struct Requests : ::testing::Test {
     void SetUp() override
     {
         device_state = {};
-        devsim::RomSpec spec;
-        spec.rom_size = 0x40000;
-        spec.sram_size = 0x2000;
+        devsim::RomSpec recipe;
+        recipe.rom_size = 0x40000;
+        recipe.sram_size = 0x2000;
         devsim::DeviceConfig config;
-        config.rom = rom = devsim::build_rom(spec);
+        config.rom = rom = devsim::build_rom(recipe);
         config.sram.assign(0x2000, 0x3C);
         device = &backend.add_device('D', config);
         tab.infoButton->click();

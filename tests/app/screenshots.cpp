@@ -22,11 +22,11 @@ int main(int argc, char **argv)
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
 
     devsim::InProcessBackend backend;
-    devsim::RomSpec spec;
-    spec.title = "SFC DRIVER DEMO";
-    spec.sram_size = 0x2000;
+    devsim::RomSpec recipe;
+    recipe.title = "SFC DRIVER DEMO";
+    recipe.sram_size = 0x2000;
     devsim::DeviceConfig config;
-    config.rom = devsim::build_rom(spec);
+    config.rom = devsim::build_rom(recipe);
     config.sram.assign(0x2000, 0);
     config.reset_ms = 0;
     backend.add_device('D', config, "SFC-DEVSIM");

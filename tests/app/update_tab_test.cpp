@@ -105,10 +105,10 @@ TEST(TabDialogUpdate, AnUpdateLocksTheJobButtonsAndHoldsTheClose)
 
 TEST_F(Window, AJobLocksTheUpdateButton)
 {
-    devsim::RomSpec spec;
-    spec.rom_size = 0x100000;
+    devsim::RomSpec recipe;
+    recipe.rom_size = 0x100000;
     devsim::DeviceConfig config;
-    config.rom = devsim::build_rom(spec);
+    config.rom = devsim::build_rom(recipe);
     config.faults.read_bytes_per_second = 2000000;
     backend.add_device('D', config);
 

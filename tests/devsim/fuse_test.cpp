@@ -36,10 +36,10 @@ std::vector<uint8_t> buffered_read(const std::string &path, size_t count)
 TEST(FuseVolume, FoundByThePlatformLayerAndFreshOnlyPastTheCache)
 {
     fuse_volume::Volume volume;
-    devsim::RomSpec spec;
-    spec.title = "FUSE CART";
-    spec.sram_size = 0x2000;
-    const std::vector<uint8_t> rom = devsim::build_rom(spec);
+    devsim::RomSpec recipe;
+    recipe.title = "FUSE CART";
+    recipe.sram_size = 0x2000;
+    const std::vector<uint8_t> rom = devsim::build_rom(recipe);
     std::ofstream(volume.path("cart.sfc"), std::ios::binary)
         .write(reinterpret_cast<const char *>(rom.data()), std::streamsize(rom.size()));
 

@@ -43,12 +43,12 @@ TEST(RomBuilder, HeaderChecksumPayloadAndForcedCrc)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(devsim::board_name(c.board));
-        devsim::RomSpec spec;
-        spec.board = c.board;
-        spec.title = "A TITLE THAT IS TOO LONG";
-        spec.rom_size = c.rom_size;
-        spec.sram_size = c.sram_size;
-        std::vector<uint8_t> rom = devsim::build_rom(spec);
+        devsim::RomSpec recipe;
+        recipe.board = c.board;
+        recipe.title = "A TITLE THAT IS TOO LONG";
+        recipe.rom_size = c.rom_size;
+        recipe.sram_size = c.sram_size;
+        std::vector<uint8_t> rom = devsim::build_rom(recipe);
         ASSERT_EQ(rom.size(), c.rom_size);
         const uint8_t *h = rom.data() + c.header;
         EXPECT_EQ(std::string(h, h + 21), "A TITLE THAT IS TOO L");

@@ -34,13 +34,13 @@ struct Sim : ::testing::Test {
 // A cartridge of the given board with a built ROM and an SRAM of the given size.
 inline devsim::DeviceConfig cartridge(devsim::Board board, uint32_t rom_size, uint32_t sram_size = 0)
 {
-    devsim::RomSpec spec;
-    spec.board = board;
-    spec.rom_size = rom_size;
-    spec.sram_size = sram_size;
+    devsim::RomSpec recipe;
+    recipe.board = board;
+    recipe.rom_size = rom_size;
+    recipe.sram_size = sram_size;
     devsim::DeviceConfig config;
     config.board = board;
-    config.rom = devsim::build_rom(spec);
+    config.rom = devsim::build_rom(recipe);
     config.sram.assign(sram_size, 0);
     return config;
 }

@@ -46,18 +46,18 @@ struct Boards : EndToEnd, ::testing::WithParamInterface<BoardCase> {};
 TEST_P(Boards, InfoDumpReadRamWriteRam)
 {
     const BoardCase &c = GetParam();
-    devsim::RomSpec spec;
-    spec.board = c.board;
-    spec.title = std::string("E2E ") + devsim::board_name(c.board);
-    spec.rom_size = c.rom_size;
-    spec.sram_size = c.sram_size;
+    devsim::RomSpec recipe;
+    recipe.board = c.board;
+    recipe.title = std::string("E2E ") + devsim::board_name(c.board);
+    recipe.rom_size = c.rom_size;
+    recipe.sram_size = c.sram_size;
     const QByteArray sram = pattern(int(c.sram_size), 1);
-    const std::vector<std::string> options = cartridge(spec, sram);
+    const std::vector<std::string> options = cartridge(recipe, sram);
     const QByteArray rom = contents(file("cart.sfc"));
     MOUNT_OR_SKIP(volume, options);
 
     // The header's title field is 21 characters, padded with spaces.
-    const QString title = QString::fromStdString(spec.title).leftJustified(21);
+    const QString title = QString::fromStdString(recipe.title).leftJustified(21);
     EXPECT_EQ(press_info(), QStringList({"--Device information--", "Driver label: SFC-DEVSIM",
                                          "Device firmware: SFC_PCB02_FW303", "--SFC/SNES Cartridge information--",
                                          "Title: " + title, "Year: unknow", "Publisher: unknow"}) +

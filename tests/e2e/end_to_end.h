@@ -104,12 +104,12 @@ struct EndToEnd : ::testing::Test {
 
     // Writes the cartridge's ROM image and SRAM contents where sfc-devsim
     // takes them (cart.sfc, cart.srm) and returns its mount options.
-    std::vector<std::string> cartridge(const devsim::RomSpec &spec, const QByteArray &sram)
+    std::vector<std::string> cartridge(const devsim::RomSpec &recipe, const QByteArray &sram)
     {
-        const std::vector<uint8_t> rom = devsim::build_rom(spec);
+        const std::vector<uint8_t> rom = devsim::build_rom(recipe);
         EXPECT_TRUE(write_file(file("cart.sfc"), bytes(rom)));
         EXPECT_TRUE(write_file(file("cart.srm"), sram));
-        return {std::string("--board=") + devsim::board_name(spec.board), "--rom=" + volume.path("cart.sfc"),
+        return {std::string("--board=") + devsim::board_name(recipe.board), "--rom=" + volume.path("cart.sfc"),
                 "--sram=" + volume.path("cart.srm")};
     }
 

@@ -45,10 +45,10 @@ struct Faults : EndToEnd {
     void SetUp() override
     {
         EndToEnd::SetUp();
-        devsim::RomSpec spec;
-        spec.rom_size = 0x20000;
-        spec.sram_size = 0x8000;
-        cart = cartridge(spec, sram);
+        devsim::RomSpec recipe;
+        recipe.rom_size = 0x20000;
+        recipe.sram_size = 0x8000;
+        cart = cartridge(recipe, sram);
         rom = contents(file("cart.sfc"));
         ASSERT_TRUE(QDir().mkpath(file("out")));
         // The profile as the user sets it: LOROM and 1 Mbit are the first rows.

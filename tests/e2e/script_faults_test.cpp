@@ -17,9 +17,9 @@ struct Scripts : EndToEnd {
     void SetUp() override
     {
         EndToEnd::SetUp();
-        devsim::RomSpec spec;
-        spec.rom_size = 0x20000;
-        cartridge(spec, QByteArray());
+        devsim::RomSpec recipe;
+        recipe.rom_size = 0x20000;
+        cartridge(recipe, QByteArray());
         rom = contents(file("cart.sfc"));
         ASSERT_TRUE(write_file(name, own));
         choose(main->settings->mmcTypeBox, "HOMEBREW");
