@@ -67,7 +67,7 @@ void report(Settings &settings, const std::function<void(const QString &)> &prin
     print(tr("--Device information--"));
     print(tr("Driver label: ") + QString::fromUtf8(device_state.volume_label));
     print(tr("Device firmware: ") +
-          QString::fromUtf8(reinterpret_cast<const char *>(device_state.identity), int(identity_label_length())));
+          QString::fromStdString(identity_label()));
     print(tr("\r\n"));
 
     if (bus_transport.cpu_read(header_area_address, area, header_area_size) != int32_t(header_area_size)) {

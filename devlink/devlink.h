@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---- Command sectors and the mailbox ------------------------------------
 
@@ -59,7 +60,7 @@ bool find_device(char letter);
 bool connect_device();
 
 // The firmware label: the identity block up to its first zero byte, at most 16 bytes.
-size_t identity_label_length();
+std::string identity_label();
 // The firmware number written from byte 12 of the identity block (atoi rules,
 // never past byte 16).
 int firmware_number();

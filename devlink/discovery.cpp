@@ -78,9 +78,10 @@ bool connect_device()
     return true;
 }
 
-size_t identity_label_length()
+std::string identity_label()
 {
-    return strnlen(reinterpret_cast<const char *>(device_state.identity), sizeof device_state.identity);
+    const char *label = reinterpret_cast<const char *>(device_state.identity);
+    return std::string(label, strnlen(label, sizeof device_state.identity));
 }
 
 int firmware_number()

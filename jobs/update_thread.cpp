@@ -20,7 +20,7 @@ int UpdateThread::decide_and_update()
         return 0;
     }
     emit log(tr("Current version is: ") +
-             QString::fromUtf8(reinterpret_cast<const char *>(device_state.identity), int(identity_label_length())));
+             QString::fromStdString(identity_label()));
     const int n = firmware_number();
 
     if (identity_starts_with("BOOT_SFC301"))

@@ -14,7 +14,7 @@ struct Discovery : ::testing::Test {
     }
     std::string identity() const
     {
-        return std::string(reinterpret_cast<const char *>(device_state.identity), identity_label_length());
+        return identity_label();
     }
 };
 
@@ -92,7 +92,7 @@ TEST_F(Discovery, IdentityLabelsAndFirmwareNumbers)
         std::memset(device_state.identity, 0, 16);
         std::memcpy(device_state.identity, c.label, c.bytes);
         EXPECT_EQ(firmware_number(), c.number) << c.label;
-        EXPECT_EQ(identity_label_length(), std::min<size_t>(c.bytes, 16)) << c.label;
+        EXPECT_EQ(identity_label().size(), std::min<size_t>(c.bytes, 16)) << c.label;
     }
     std::memcpy(device_state.identity, "BOOT_SFC_V2_401", 16);
     EXPECT_TRUE(identity_starts_with("BOOT_SFC_V2"));

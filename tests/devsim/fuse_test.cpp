@@ -48,7 +48,7 @@ TEST(FuseVolume, FoundByThePlatformLayerAndFreshOnlyPastTheCache)
     device_state = {};
     ASSERT_TRUE(connect_device());
     EXPECT_EQ(std::string(device_state.volume_label), "SFC-DEVSIM");
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(device_state.identity), identity_label_length()),
+    EXPECT_EQ(identity_label(),
               "SFC_PCB02_FW303");
 
     std::vector<uint8_t> area(0x2000);

@@ -27,7 +27,7 @@ struct Sim : ::testing::Test {
 
     std::string label() const
     {
-        return std::string(reinterpret_cast<const char *>(device_state.identity), identity_label_length());
+        return identity_label();
     }
 };
 

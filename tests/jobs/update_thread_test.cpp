@@ -40,7 +40,7 @@ QStringList operator+(const QStringList &a, const char *b)
 
 std::string label_now()
 {
-    return std::string(reinterpret_cast<const char *>(device_state.identity), identity_label_length());
+    return identity_label();
 }
 
 } // namespace
