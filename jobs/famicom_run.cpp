@@ -1,5 +1,6 @@
 #include "jobs/famicom_thread.h"
 
+#include "common/boards.h"
 #include "common/crc32.h"
 #include "devlink/devlink.h"
 #include "platform/platform.h"
@@ -26,6 +27,8 @@ void FamicomThread::run()
 
 bool FamicomThread::run_job()
 {
+    if (!within_reach())
+        return false;
     if (!connect_device()) {
         emit log(tr("Initialize device error."));
         return false;
@@ -43,15 +46,35 @@ bool FamicomThread::run_job()
     if (kind == SaveWrite && !load_save_file())
         return false;
 
-    if (!run_job_script(*this))
-        return false;
-    if (!transfer_failure.isEmpty()) {
-        emit log(transfer_failure);
+    if (!run_job_script(*this)) {
+        if (!transfer_failure.isEmpty())
+            emit log(transfer_failure);
         return false;
     }
     if (kind == SaveWrite)
         return true;
     return save_buffer(size);
+}
+
+bool FamicomThread::within_reach()
+{
+    const BoardInfo *board = find_board(mmc_type);
+    if (!board) {
+        emit log(tr("No board has the code %1.").arg(mmc_type));
+        return false;
+    }
+    const bool rom = kind == RomDump;
+    const uint32_t reach = rom ? board->rom_reach : board->sram_reach;
+    if (job_size() < 0 || uint32_t(job_size()) > reach) {
+        // Beyond its reach a board shows mirrors or open bus, never the cartridge.
+        emit log(tr("The %1 board reaches %2KB of %3; the profile asks for %4KB.")
+                     .arg(QLatin1String(board->profile_name))
+                     .arg(reach / 1024)
+                     .arg(rom ? tr("ROM") : tr("save RAM"))
+                     .arg(job_size() / 1024));
+        return false;
+    }
+    return true;
 }
 
 bool FamicomThread::load_save_file()

@@ -57,11 +57,20 @@ bool run_script_stage(HSQUIRRELVM vm, JobRecord &job, const EntryCall &entry)
         emit job.log(tr("dump core script error") + QLatin1Char('\n'));
         return false;
     }
+    if (!job.transfer_failure.isEmpty())
+        return false; // stopped in its top-level code
+
     emit job.log(tr(entry.start_line));
     const int size = job.*entry.size;
-    // Neither a missing entry function nor an error inside it fails the stage;
-    // the engine has already reported them.
-    invoke_script_function(vm, entry.function, job, {size, size});
+    const int result = invoke_script_function(vm, entry.function, job, {size, size});
+    if (result == -1) {
+        emit job.log(tr("The mapper script has no %1 function.").arg(QLatin1String(entry.function)));
+        return false;
+    }
+    // An error inside the entry function has been reported by the engine; a
+    // stopped transfer is reported by the worker. Either way the run is not complete.
+    if (SQ_FAILED(result) || !job.transfer_failure.isEmpty())
+        return false;
     emit job.log(tr(entry.finish_line));
     return true;
 }

@@ -9,8 +9,10 @@
 struct SQVM;
 typedef SQVM *HSQUIRRELVM;
 
-// The whole script stage of one job, on the job's thread. True when the script
-// file loaded and its top-level code ran, whatever the entry function then did.
+// The whole script stage of one job, on the job's thread. True only when the
+// script file loaded, its top-level code ran and its entry function ran to its
+// end: a missing entry function, an error inside it or a stopped transfer
+// (job.transfer_failure) make the stage fail.
 bool run_job_script(JobRecord &job);
 
 // Opens an engine for the job with the root table pushed, print and error

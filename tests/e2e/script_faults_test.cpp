@@ -47,8 +47,8 @@ TEST_F(Scripts, RaisesBeforeTheDumpStarts)
     EXPECT_TRUE(contents(name) == own);
 }
 
-// The script contract: an error inside the entry function is reported but does
-// not fail the job, which saves what the script read and zeros after it.
+// An error inside the entry function ends the job as a failure: the image is
+// incomplete, so no file is written and the user's own file stays.
 TEST_F(Scripts, RaisesInTheMiddleOfTheDump)
 {
     install("function cpu_dump(d, rom_size, size)\n"
@@ -59,10 +59,10 @@ TEST_F(Scripts, RaisesInTheMiddleOfTheDump)
     const QStringList lines = run_job(main->dumpButton, name);
     const int error = lines.indexOf("AN ERROR HAS OCCURED [bank 81 unreadable]");
     EXPECT_GT(error, lines.indexOf("Start dump rom...")) << qPrintable(lines.join('\n'));
-    EXPECT_LT(error, lines.indexOf("Dump rom finish."));
-    EXPECT_EQ(lines.last(), ">Success!");
+    EXPECT_FALSE(lines.contains("Dump rom finish."));
+    EXPECT_EQ(lines.last(), ">Operation failure.");
     expect_idle();
-    EXPECT_TRUE(contents(name) == rom.left(0x8000) + QByteArray(0x18000, 0));
+    EXPECT_TRUE(contents(name) == own);
 }
 
 TEST_F(Scripts, ReadsOnPastTheJobSize)
@@ -73,7 +73,7 @@ TEST_F(Scripts, ReadsOnPastTheJobSize)
             "        cpu_read(d, 0x808000, 0x8000);\n"
             "}\n");
     EXPECT_EQ(run_job(main->dumpButton, name),
-              QStringList({"Reading data from ROM to file:", name, "Start dump rom...", "Dump rom finish.",
+              QStringList({"Reading data from ROM to file:", name, "Start dump rom...",
                            "Script transfer of 32768 bytes at buffer offset 131072 is outside the job buffer of "
                            "131072 bytes.",
                            ">Operation failure."}));

@@ -11,8 +11,6 @@ TEST_F(ScriptTest, StageLinesForEachKind)
          {"Start dump rom...", "65536/65536", "Dump rom finish."}},
         {JobRecord::SaveRead, "function save_dump(d, ram, size) { print(typeof d); }",
          {"Start dump save...", "userdata", "Dump save finish."}},
-        // No save_write: nothing is sent, and the stage still succeeds.
-        {JobRecord::SaveWrite, "function cpu_dump(d, a, b) {}", {"Start write save...", "Write save finish."}},
     };
     for (const auto &c : cases) {
         lines.clear();
@@ -22,17 +20,32 @@ TEST_F(ScriptTest, StageLinesForEachKind)
     }
 }
 
-TEST_F(ScriptTest, ErrorsInsideTheEntryFunctionReachTheLogButDoNotFailTheStage)
+// A run that does not reach the end of its entry function is no complete run:
+// the stage fails, with the engine's report or a line of its own, and never
+// logs the finish line.
+TEST_F(ScriptTest, AnEntryFunctionThatFailsOrIsMissingFailsTheStage)
 {
-    // Two parameters where three are passed: the engine rejects the call.
-    EXPECT_TRUE(run("function cpu_dump(d, a) {}"));
-    EXPECT_TRUE(lines.join('\n').contains("wrong number of parameters"));
-    EXPECT_EQ(lines.last(), "Dump rom finish.");
-
-    lines.clear();
-    EXPECT_TRUE(run("function cpu_dump(d, a, b) { throw \"boom\"; }"));
-    EXPECT_TRUE(lines.join('\n').contains("boom"));
-    EXPECT_TRUE(lines.join('\n').contains("CALLSTACK"));
+    const struct {
+        const char *what;
+        int kind;
+        const char *source;
+        const char *said; // in the log
+    } cases[] = {
+        {"two parameters where three are passed", JobRecord::RomDump, "function cpu_dump(d, a) {}",
+         "wrong number of parameters"},
+        {"an error raised", JobRecord::RomDump, "function cpu_dump(d, a, b) { throw \"boom\"; }", "boom"},
+        {"a native refusing its arguments", JobRecord::SaveRead, "function save_dump(d, a, b) { ram_read(d, 0); }",
+         "argument number error"},
+        {"no entry function", JobRecord::SaveWrite, "function cpu_dump(d, a, b) {}",
+         "The mapper script has no save_write function."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        lines.clear();
+        EXPECT_FALSE(run(c.source, c.kind));
+        EXPECT_TRUE(lines.join('\n').contains(c.said)) << qPrintable(lines.join('\n'));
+        EXPECT_FALSE(lines.last().endsWith("finish."));
+    }
 }
 
 TEST_F(ScriptTest, ScriptsThatDoNotLoadFailTheStage)

@@ -134,8 +134,8 @@ TEST_F(ScriptTest, FailedTransfersAreRecordedAndStopTheScript)
         c.arrange(*this);
         const char *entry = c.kind == JobRecord::SaveRead ? "save_dump" : c.kind == JobRecord::SaveWrite ? "save_write" : "cpu_dump";
         // A caught stop does not let the script go on: nothing else reaches the device or the log.
-        ASSERT_TRUE(run(QString("function %1(d, a, b) { try { %2 } catch (e) {} ram_read(d, 0, 16); print(\"after\"); }")
-                            .arg(entry, c.body), c.kind));
+        EXPECT_FALSE(run(QString("function %1(d, a, b) { try { %2 } catch (e) {} ram_read(d, 0, 16); print(\"after\"); }")
+                             .arg(entry, c.body), c.kind));
         EXPECT_EQ(job.transfer_failure, c.reason);
         EXPECT_FALSE(lines.join('\n').contains("after"));
         EXPECT_FALSE(lines.join('\n').contains("ERROR"));
@@ -148,14 +148,20 @@ TEST_F(ScriptTest, AStopEndsTheScriptEvenWhenCaught)
 {
     const QString entry = "function cpu_dump(d, a, b) { while (true) try { cpu_read(d, 0, 0x400); } catch (e) {} }";
     // No handle up there, but cpu_write does not look at it.
-    const QString scripts[] = {entry, "while (true) try { cpu_write(null, 0x4804, 1); } catch (e) {}\n" + entry};
-    for (const QString &script : scripts) {
-        SCOPED_TRACE(qPrintable(script));
+    const struct {
+        QString script;
+        QStringList lines;
+    } cases[] = {
+        {entry, {"Start dump rom..."}},
+        {"while (true) try { cpu_write(null, 0x4804, 1); } catch (e) {}\n" + entry, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.script));
         lines.clear();
         job.cancel_requested = true;
-        ASSERT_TRUE(run(script));
+        EXPECT_FALSE(run(c.script));
         EXPECT_EQ(job.transfer_failure, "Canceled by user.");
-        EXPECT_EQ(lines, (QStringList{"Start dump rom...", "Dump rom finish."}));
+        EXPECT_EQ(lines, c.lines);
     }
     job.cancel_requested = false;
 }
