@@ -3,32 +3,13 @@
 #include "app/main_tab.h"
 #include "cartridge/info_report.h"
 #include "cartridge/settings.h"
+#include "common/boards.h"
 #include "devlink/devlink.h"
 #include "jobs/famicom_thread.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-
-namespace {
-
-const char *script_file(int mmcType)
-{
-    switch (mmcType) {
-    case 1:
-        return "sfc_lorom.nut";
-    case 2:
-        return "sfc_hirom.nut";
-    case 3:
-        return "sfc_exhirom.nut";
-    case 4:
-        return "sfc_96mbit.nut";
-    default:
-        return "sfc_homebrew.nut";
-    }
-}
-
-} // namespace
 
 void MainTab::push_info()
 {
@@ -60,7 +41,9 @@ void MainTab::push_write_ram()
 
 void MainTab::request_job(int kind, const QString &caption, const QString &filter, const QString &started)
 {
-    const QString script = QCoreApplication::applicationDirPath() + "/mapper/" + script_file(settings->getMMCType());
+    // The profile holds only codes of the board table.
+    const BoardInfo &board = *find_board(settings->getMMCType());
+    const QString script = QCoreApplication::applicationDirPath() + "/mapper/" + board.script;
     if (!QFileInfo::exists(script)) {
         info(tr("Not exists script file :"));
         info(script);
@@ -82,6 +65,7 @@ void MainTab::request_job(int kind, const QString &caption, const QString &filte
     famicomThread->script_path = script;
     famicomThread->file_name = file;
     famicomThread->kind = kind;
+    famicomThread->mmc_type = board.code;
     famicomThread->rom_size = settings->getRomSize();
     famicomThread->ram_size = settings->getRamSize();
     setEnabledButtons(false);

@@ -38,6 +38,8 @@ bool raw_rom_read(const Cartridge &c, uint8_t *dest)
     case devsim::Board::lorom:
     case devsim::Board::exhirom:
     case devsim::Board::homebrew:
+    case devsim::Board::spc7110:
+    case devsim::Board::sa1:
         break; // not benchmarked
     }
     return false;

@@ -1,6 +1,7 @@
 #include "cartridge/header_reader.h"
 #include "cartridge/game_table.h"
 
+#include "common/boards.h"
 #include "common/crc32.h"
 #include "devlink/devlink.h"
 
@@ -14,6 +15,25 @@ constexpr int title_length = 21;
 constexpr int map_mode_at = 0x1FD5;
 constexpr int chip_type_at = 0x1FD6;
 constexpr int rom_exponent_at = 0x1FD7;
+// The Super FX's extended header: its marker (0x33 when present) and the
+// expansion RAM's size exponent, at bus 00:FFDA and 00:FFBD.
+constexpr int extended_marker_at = 0x1FDA;
+constexpr int expansion_ram_at = 0x1FBD;
+
+// Special-chip boards the map mode and chip type give away; other cartridges
+// keep the plain layout their map mode says.
+int special_board(uint8_t map_mode, uint8_t chip, int plain)
+{
+    if (chip == 0x43 || chip == 0x45) // S-DD1: ROM behind the bank registers at 00:4804-4807
+        return board_mbit96;
+    if (map_mode == 0x3A && (chip == 0xF5 || chip == 0xF9))
+        return board_spc7110;
+    if (map_mode == 0x25 || map_mode == 0x35)
+        return board_exhirom;
+    if (map_mode == 0x23)
+        return board_sa1;
+    return plain;
+}
 
 bool is_super_fx(uint8_t chip)
 {
@@ -77,26 +97,26 @@ bool identifyCartridge(uint8_t *area, CartInfo &info)
     }
 
     const uint8_t map_mode = area[map_mode_at];
+    const uint8_t chip = area[chip_type_at];
     int map_flag = 0;
     if ((map_mode & 0xE0) != 0x20) {
-        info.mmcType = 1;
+        info.mmcType = board_lorom;
     } else if (map_mode == 0x35) {
-        info.mmcType = 2;
+        info.mmcType = board_hirom;
         map_flag = 4;
     } else if (map_mode == 0x3A) {
-        info.mmcType = 2;
+        info.mmcType = board_hirom;
         map_flag = 1;
     } else {
         map_flag = map_mode & 1;
-        info.mmcType = map_flag == 1 ? 2 : 1;
+        info.mmcType = map_flag == 1 ? board_hirom : board_lorom;
     }
+    info.mmcType = special_board(map_mode, chip, info.mmcType);
 
-    const uint8_t chip = area[chip_type_at];
     const uint8_t tenth_title_char = area[title_at + 9] & 0x0F;
     uint32_t megabits;
     if (chip == 0x45) {
         megabits = 48;
-        info.mmcType = 2;
     } else if (chip == 0xF3 && (tenth_title_char == 2 || tenth_title_char == 3)) {
         megabits = tenth_title_char == 2 ? 12 : 16;
     } else if (chip == 0xF5 && map_flag == 1) {
@@ -111,13 +131,15 @@ bool identifyCartridge(uint8_t *area, CartInfo &info)
 
     info.title = decode_header_title(area + title_at, title_length);
 
-    // The area is scratch space from here on: the CRC has been taken.
+    // The Super FX's extended header sits just before the header, in the area
+    // read already; only the ordinary SRAM byte is asked of the cartridge.
     if (is_super_fx(chip)) {
-        if (probe_byte(area, 0x7FDA) == 0x33)
-            info.ramSize = sram_size_from(probe_byte(area, 0x7FBD));
+        if (area[extended_marker_at] == 0x33)
+            info.ramSize = sram_size_from(area[expansion_ram_at]);
         else
             info.ramSize = std::memcmp(area + title_at, "STARFOX2", 8) == 0 ? 65536 : 32768;
     } else {
+        // The area is scratch space from here on: the CRC has been taken.
         info.ramSize = sram_size_from(probe_byte(area, 0xFFD8));
     }
 

@@ -1,6 +1,9 @@
 #include "cartridge/info_report.h"
 #include "cartridge/header_reader.h"
+#include "cartridge/profile_lists.h"
 #include "cartridge/settings.h"
+
+#include "common/boards.h"
 
 #include "devlink/devlink.h"
 
@@ -15,20 +18,23 @@ QString tr(const char *text)
     return QCoreApplication::translate("MainTab", text);
 }
 
-const char *mmc_type_line(uint8_t mmcType)
+// The size the profile takes: the cartridge's own, or, when it says more than
+// the board reaches, the largest listed size within reach (said in one line).
+template <size_t N>
+uint32_t within_reach(uint32_t size, uint32_t reach, const ComboItem (&items)[N], const BoardInfo &board,
+                      const char *memory, const std::function<void(const QString &)> &print)
 {
-    switch (mmcType) {
-    case 1:
-        return "MMC Type: lorom";
-    case 2:
-        return "MMC Type: hirom";
-    case 3:
-        return "MMC Type: exhirom";
-    case 4:
-        return "MMC Type: Star Ocean 96Mbit";
-    default:
-        return nullptr;
-    }
+    const ComboItem *largest = nullptr;
+    for (const ComboItem &item : items)
+        if (uint32_t(item.value) <= reach && (!largest || item.value > largest->value))
+            largest = &item;
+    if (size <= reach || !largest)
+        return size;
+    print(tr("%1 size beyond what the %2 board reaches (%3KB): the profile takes %4.")
+              .arg(QLatin1String(memory), QLatin1String(board.profile_name))
+              .arg(reach / 1024)
+              .arg(QLatin1String(largest->label)));
+    return uint32_t(largest->value);
 }
 
 void print_cartridge(const CartInfo &info, const std::function<void(const QString &)> &print)
@@ -39,8 +45,9 @@ void print_cartridge(const CartInfo &info, const std::function<void(const QStrin
     print(tr("Publisher: ") + info.publisher);
     if (!info.name.isEmpty())
         print(tr("Name: ") + info.name);
-    if (const char *line = mmc_type_line(info.mmcType))
-        print(tr(line));
+    const BoardInfo *board = find_board(info.mmcType);
+    if (board && board->info_line)
+        print(tr(board->info_line));
     print(tr("ROM Size: ") + QString::number(info.romSize / 1024) + tr("KB"));
     print(tr("RAM Size: ") + QString::number(info.ramSize / 1024) + tr("KB"));
 }
@@ -75,18 +82,22 @@ void report(Settings &settings, const std::function<void(const QString &)> &prin
         return;
     }
     CartInfo info;
-    const bool identified = identifyCartridge(area, info);
-    if (identified)
-        print_cartridge(info, print);
-    else
+    if (!identifyCartridge(area, info)) {
         print_advice(print);
-    print(QStringLiteral("<hr><br>"));
-    if (!identified)
+        print(QStringLiteral("<hr><br>"));
         return;
+    }
+    print_cartridge(info, print);
+    uint32_t rom_size = info.romSize, ram_size = info.ramSize;
+    if (const BoardInfo *board = find_board(info.mmcType)) {
+        rom_size = within_reach(rom_size, board->rom_reach, romSizeItems, *board, "ROM", print);
+        ram_size = within_reach(ram_size, board->sram_reach, ramSizeItems, *board, "RAM", print);
+    }
+    print(QStringLiteral("<hr><br>"));
     settings.setMMCType(info.mmcType);
-    settings.setRomSize(int(info.romSize));
-    if (info.ramSize != 0)
-        settings.setRamSize(int(info.ramSize));
+    settings.setRomSize(int(rom_size));
+    if (ram_size != 0)
+        settings.setRamSize(int(ram_size));
 }
 
 } // namespace

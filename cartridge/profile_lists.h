@@ -1,5 +1,6 @@
-// The built-in rows of the cartridge profile's drop-down lists. A row's value is
-// what the profile stores; sizes are byte counts, MMC types the program-wide codes.
+// The built-in rows of the cartridge profile's size lists. A row's value is
+// what the profile stores, a byte count. The MMC type list is the board table
+// (common/boards.h): its rows, in order, store their codes.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +9,6 @@ struct ComboItem {
     int32_t index; // the row's position in its drop-down list
     int32_t value;
     char label[16]; // ASCII, NUL-padded
-};
-
-// MMC type codes; they also pick the mapper script of a job.
-inline constexpr ComboItem mmcTypeItems[] = {
-    {0, 1, "LOROM"},
-    {1, 2, "HIROM"},
-    {2, 3, "EXHIROM"},
-    {3, 4, "96MROM"},
-    {4, 5, "HOMEBREW"},
 };
 
 // 1 Mbit = 131072 bytes. There is no 64 Mbit row.

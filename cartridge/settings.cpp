@@ -1,6 +1,8 @@
 #include "cartridge/settings.h"
 #include "cartridge/profile_lists.h"
 
+#include "common/boards.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -11,30 +13,43 @@
 
 namespace {
 
-QString label_text(const ComboItem &item)
+// A row of a list: its label and the value the profile stores.
+QString label_of(const ComboItem &item)
 {
     return QString::fromLatin1(item.label, int(strnlen(item.label, sizeof item.label)));
 }
+int value_of(const ComboItem &item)
+{
+    return item.value;
+}
+QString label_of(const BoardInfo &board)
+{
+    return QString::fromLatin1(board.profile_name);
+}
+int value_of(const BoardInfo &board)
+{
+    return board.code;
+}
 
 // Fills the list with the rows' labels and shows row 0; returns row 0's value.
-template <size_t N>
-int fill(QComboBox *box, const ComboItem (&items)[N])
+template <typename Row, size_t N>
+int fill(QComboBox *box, const Row (&rows)[N])
 {
     box->clear();
-    for (const ComboItem &item : items)
-        box->addItem(label_text(item));
+    for (const Row &row : rows)
+        box->addItem(label_of(row));
     box->setCurrentIndex(0);
-    return items[0].value;
+    return value_of(rows[0]);
 }
 
 // Shows the first row holding value and stores it in field; no match, no change.
-template <size_t N>
-void select_value(QComboBox *box, const ComboItem (&items)[N], int value, int &field)
+template <typename Row, size_t N>
+void select_value(QComboBox *box, const Row (&rows)[N], int value, int &field)
 {
-    for (const ComboItem &item : items) {
-        if (item.value == value) {
-            box->setCurrentIndex(item.index);
-            field = item.value;
+    for (size_t i = 0; i < N; ++i) {
+        if (value_of(rows[i]) == value) {
+            box->setCurrentIndex(int(i));
+            field = value;
             return;
         }
     }
@@ -89,7 +104,7 @@ Settings::Settings(QWidget *parent)
 
 void Settings::setMMCType(int type)
 {
-    select_value(mmcTypeBox, mmcTypeItems, type, mmcType);
+    select_value(mmcTypeBox, board_table, type, mmcType);
 }
 
 void Settings::setRomSize(int size)
@@ -107,7 +122,7 @@ void Settings::initItems(int)
     mmcTypeLabel->setText(tr("MMC TYPE:"));
     romSizeLabel->setText(tr("ROM SIZE:"));
     ramSizeLabel->setText(tr("RAM SIZE:"));
-    mmcType = fill(mmcTypeBox, mmcTypeItems);
+    mmcType = fill(mmcTypeBox, board_table);
     romSize = fill(romSizeBox, romSizeItems);
     ramSize = fill(ramSizeBox, ramSizeItems);
 }
@@ -125,7 +140,7 @@ void Settings::setItem2(int index)
 
 void Settings::setItem1(int index)
 {
-    mmcType = mmcTypeItems[index].value;
+    mmcType = board_table[index].code;
 }
 
 void Settings::setItem3(int index)

@@ -15,8 +15,10 @@ struct Window {
     uint16_t first, last; // addresses within each bank, inclusive
     BusTarget::Kind kind;
     uint32_t base;       // offset at first_bank:first (the register index for registers)
-    uint32_t bank_step;  // offset added per bank
-    int chunk_register;  // -1, or the register whose value picks a 1 MiB ROM chunk
+    uint32_t bank_step;  // offset added per bank (0: every bank shows the same bytes)
+    int chunk_register = -1;   // the register whose value picks a 1 MiB ROM chunk
+    uint8_t chunk_mask = 0x0F; // the bits of that value that count
+    int enable_register = -1;  // the register whose bit 7 must be set for the window to answer
 };
 
 constexpr auto rom = BusTarget::rom;
@@ -26,34 +28,34 @@ constexpr uint32_t chunk_size = 0x100000;
 
 // Earlier windows win where two overlap.
 constexpr Window lorom_map[] = {
-    {0x70, 0x7D, 0x0000, 0x7FFF, sram, 0, 0x8000, -1},
-    {0x00, 0x7D, 0x8000, 0xFFFF, rom, 0, 0x8000, -1},
-    {0x80, 0xFF, 0x8000, 0xFFFF, rom, 0, 0x8000, -1},
+    {0x70, 0x7D, 0x0000, 0x7FFF, sram, 0, 0x8000},
+    {0x00, 0x7D, 0x8000, 0xFFFF, rom, 0, 0x8000},
+    {0x80, 0xFF, 0x8000, 0xFFFF, rom, 0, 0x8000},
 };
 
 constexpr Window hirom_map[] = {
-    {0x20, 0x3F, 0x6000, 0x7FFF, sram, 0, 0x2000, -1},
-    {0xA0, 0xBF, 0x6000, 0x7FFF, sram, 0, 0x2000, -1},
-    {0xC0, 0xFF, 0x0000, 0xFFFF, rom, 0, 0x10000, -1},
-    {0x40, 0x7D, 0x0000, 0xFFFF, rom, 0, 0x10000, -1},
-    {0x00, 0x3F, 0x8000, 0xFFFF, rom, 0x8000, 0x10000, -1},
-    {0x80, 0xBF, 0x8000, 0xFFFF, rom, 0x8000, 0x10000, -1},
+    {0x20, 0x3F, 0x6000, 0x7FFF, sram, 0, 0x2000},
+    {0xA0, 0xBF, 0x6000, 0x7FFF, sram, 0, 0x2000},
+    {0xC0, 0xFF, 0x0000, 0xFFFF, rom, 0, 0x10000},
+    {0x40, 0x7D, 0x0000, 0xFFFF, rom, 0, 0x10000},
+    {0x00, 0x3F, 0x8000, 0xFFFF, rom, 0x8000, 0x10000},
+    {0x80, 0xBF, 0x8000, 0xFFFF, rom, 0x8000, 0x10000},
 };
 
 constexpr Window exhirom_map[] = {
-    {0x80, 0xBF, 0x6000, 0x7FFF, sram, 0, 0x2000, -1},
-    {0xC0, 0xFF, 0x0000, 0xFFFF, rom, 0, 0x10000, -1},
-    {0x80, 0xBF, 0x8000, 0xFFFF, rom, 0x8000, 0x10000, -1},
-    {0x40, 0x7D, 0x0000, 0xFFFF, rom, 0x400000, 0x10000, -1},
-    {0x00, 0x3F, 0x8000, 0xFFFF, rom, 0x408000, 0x10000, -1},
+    {0x80, 0xBF, 0x6000, 0x7FFF, sram, 0, 0x2000},
+    {0xC0, 0xFF, 0x0000, 0xFFFF, rom, 0, 0x10000},
+    {0x80, 0xBF, 0x8000, 0xFFFF, rom, 0x8000, 0x10000},
+    {0x40, 0x7D, 0x0000, 0xFFFF, rom, 0x400000, 0x10000},
+    {0x00, 0x3F, 0x8000, 0xFFFF, rom, 0x408000, 0x10000},
 };
 
 constexpr Window mbit96_map[] = {
-    {0x00, 0x3F, 0x4804, 0x4807, reg, 0, 0, -1},
-    {0x80, 0xBF, 0x4804, 0x4807, reg, 0, 0, -1},
-    {0x70, 0x7D, 0x0000, 0x7FFF, sram, 0, 0x8000, -1},
-    {0x00, 0x3F, 0x8000, 0xFFFF, rom, 0, 0x8000, -1},
-    {0x80, 0xBF, 0x8000, 0xFFFF, rom, 0, 0x8000, -1},
+    {0x00, 0x3F, 0x4804, 0x4807, reg, 0, 0},
+    {0x80, 0xBF, 0x4804, 0x4807, reg, 0, 0},
+    {0x70, 0x7D, 0x0000, 0x7FFF, sram, 0, 0x8000},
+    {0x00, 0x3F, 0x8000, 0xFFFF, rom, 0, 0x8000},
+    {0x80, 0xBF, 0x8000, 0xFFFF, rom, 0, 0x8000},
     {0xC0, 0xCF, 0x0000, 0xFFFF, rom, 0, 0x10000, 0},
     {0xD0, 0xDF, 0x0000, 0xFFFF, rom, 0, 0x10000, 1},
     {0xE0, 0xEF, 0x0000, 0xFFFF, rom, 0, 0x10000, 2},
@@ -61,30 +63,74 @@ constexpr Window mbit96_map[] = {
 };
 
 constexpr Window homebrew_map[] = {
-    {0x30, 0x3F, 0x6000, 0x7FFF, sram, 0, 0x2000, -1},
-    {0xB0, 0xBF, 0x6000, 0x7FFF, sram, 0, 0x2000, -1},
-    {0x00, 0x7D, 0x8000, 0xFFFF, rom, 0, 0x8000, -1},
-    {0x80, 0xFF, 0x8000, 0xFFFF, rom, 0, 0x8000, -1},
+    {0x30, 0x3F, 0x6000, 0x7FFF, sram, 0, 0x2000},
+    {0xB0, 0xBF, 0x6000, 0x7FFF, sram, 0, 0x2000},
+    {0x00, 0x7D, 0x8000, 0xFFFF, rom, 0, 0x8000},
+    {0x80, 0xFF, 0x8000, 0xFFFF, rom, 0, 0x8000},
 };
+
+// Registers 0-3 are 00:4830-4833: the SRAM enable, then the data ROM chunk of
+// D0-DF, E0-EF and F0-FF (data ROM starts after the 1 MiB of program ROM).
+constexpr Window spc7110_map[] = {
+    {0x00, 0x3F, 0x4830, 0x4833, reg, 0, 0},
+    {0x80, 0xBF, 0x4830, 0x4833, reg, 0, 0},
+    {0x00, 0x3F, 0x6000, 0x7FFF, sram, 0, 0, -1, 0x0F, 0},
+    {0x80, 0xBF, 0x6000, 0x7FFF, sram, 0, 0, -1, 0x0F, 0},
+    {0x00, 0x0F, 0x8000, 0xFFFF, rom, 0x8000, 0x10000},
+    {0x80, 0x8F, 0x8000, 0xFFFF, rom, 0x8000, 0x10000},
+    {0xC0, 0xCF, 0x0000, 0xFFFF, rom, 0, 0x10000},
+    {0xD0, 0xDF, 0x0000, 0xFFFF, rom, chunk_size, 0x10000, 1, 0x07},
+    {0xE0, 0xEF, 0x0000, 0xFFFF, rom, chunk_size, 0x10000, 2, 0x07},
+    {0xF0, 0xFF, 0x0000, 0xFFFF, rom, chunk_size, 0x10000, 3, 0x07},
+};
+
+// Registers 0 and 1 are 00:2226 (the SNES side's BW-RAM write enable, bit 7)
+// and 00:2228 (the write-protected area: the first 256 << n bytes).
+constexpr Window sa1_map[] = {
+    {0x00, 0x3F, 0x2226, 0x2226, reg, 0, 0},
+    {0x80, 0xBF, 0x2226, 0x2226, reg, 0, 0},
+    {0x00, 0x3F, 0x2228, 0x2228, reg, 1, 0},
+    {0x80, 0xBF, 0x2228, 0x2228, reg, 1, 0},
+    {0x00, 0x3F, 0x6000, 0x7FFF, sram, 0, 0},
+    {0x80, 0xBF, 0x6000, 0x7FFF, sram, 0, 0},
+    {0x40, 0x43, 0x0000, 0xFFFF, sram, 0, 0x10000},
+    {0x00, 0x3F, 0x8000, 0xFFFF, rom, 0, 0x8000},
+    {0x80, 0xBF, 0x8000, 0xFFFF, rom, 0x200000, 0x8000},
+    {0xC0, 0xFF, 0x0000, 0xFFFF, rom, 0, 0x10000},
+};
+
+// The SNES side may write BW-RAM only outside the protected area, unless it
+// has enabled writes.
+uint32_t sa1_protected_bytes(const BankRegisters &r)
+{
+    return (r[0] & 0x80) ? 0 : 0x100u << (r[1] & 0x0F);
+}
 
 struct BoardRecord {
     Board board;
     const char *name;
     const Window *begin, *end;
+    BankRegisters power_up;
+    // Bytes from the start of SRAM that bus writes cannot change; null: none.
+    uint32_t (*protected_sram)(const BankRegisters &);
 };
 
 template <size_t N>
-constexpr BoardRecord record(Board board, const char *name, const Window (&map)[N])
+constexpr BoardRecord record(Board board, const char *name, const Window (&map)[N], BankRegisters power_up = {},
+                             uint32_t (*protected_sram)(const BankRegisters &) = nullptr)
 {
-    return {board, name, map, map + N};
+    return {board, name, map, map + N, power_up, protected_sram};
 }
 
-constexpr BoardRecord boards[] = {
+const BoardRecord boards[] = {
     record(Board::lorom, "lorom", lorom_map),
     record(Board::hirom, "hirom", hirom_map),
     record(Board::exhirom, "exhirom", exhirom_map),
-    record(Board::mbit96, "96mbit", mbit96_map),
+    record(Board::mbit96, "96mbit", mbit96_map, {0, 1, 2, 3}),
     record(Board::homebrew, "homebrew", homebrew_map),
+    record(Board::spc7110, "spc7110", spc7110_map, {0, 0, 1, 2}),
+    // At power-up the whole BW-RAM is write-protected.
+    record(Board::sa1, "sa1", sa1_map, {0, 0x0F}, sa1_protected_bytes),
 };
 
 const BoardRecord &record_of(Board board)
@@ -93,11 +139,24 @@ const BoardRecord &record_of(Board board)
                          [board](const BoardRecord &r) { return r.board == board; });
 }
 
+bool answers(const Window &w, const BankRegisters &registers)
+{
+    return w.enable_register < 0 || (registers[size_t(w.enable_register)] & 0x80);
+}
+
 } // namespace
 
 const char *board_name(Board board)
 {
     return record_of(board).name;
+}
+
+const Board all_boards[7] = {Board::lorom, Board::hirom, Board::exhirom, Board::mbit96,
+                             Board::homebrew, Board::spc7110, Board::sa1};
+
+BankRegisters power_up_registers(Board board)
+{
+    return record_of(board).power_up;
 }
 
 std::optional<Board> board_named(const std::string &name)
@@ -114,11 +173,11 @@ BusTarget decode(Board board, uint32_t address, const BankRegisters &registers)
     const uint32_t low = address & 0xFFFF;
     const BoardRecord &r = record_of(board);
     for (const Window *w = r.begin; w != r.end; ++w) {
-        if (bank < w->first_bank || bank > w->last_bank || low < w->first || low > w->last)
+        if (bank < w->first_bank || bank > w->last_bank || low < w->first || low > w->last || !answers(*w, registers))
             continue;
         uint32_t offset = w->base + (bank - w->first_bank) * w->bank_step + (low - w->first);
         if (w->chunk_register >= 0)
-            offset += (registers[size_t(w->chunk_register)] & 0x0F) * chunk_size;
+            offset += (registers[size_t(w->chunk_register)] & w->chunk_mask) * chunk_size;
         return {w->kind, offset, w->last - low + 1};
     }
     // Nothing here: the run ends where the next window of this bank starts.
@@ -129,18 +188,23 @@ BusTarget decode(Board board, uint32_t address, const BankRegisters &registers)
     return {BusTarget::open_bus, 0, next - low};
 }
 
+BusTarget decode(Board board, uint32_t address)
+{
+    return decode(board, address, power_up_registers(board));
+}
+
 uint32_t sram_capacity(Board board)
 {
     const BoardRecord &r = record_of(board);
     uint32_t capacity = 0;
     for (const Window *w = r.begin; w != r.end; ++w)
         if (w->kind == BusTarget::sram)
-            capacity = std::max(capacity, w->base + (w->last_bank - w->first_bank + 1u) * w->bank_step);
+            capacity = std::max(capacity, w->base + (w->last_bank - w->first_bank) * w->bank_step + (w->last - w->first + 1u));
     return capacity;
 }
 
 Cartridge::Cartridge(Board board, std::vector<uint8_t> rom_image, std::vector<uint8_t> sram_image)
-    : board_(board), rom_(std::move(rom_image)), sram_(std::move(sram_image))
+    : board_(board), rom_(std::move(rom_image)), sram_(std::move(sram_image)), registers_(power_up_registers(board))
 {
     if (sram_.size() > sram_capacity(board))
         throw std::invalid_argument(std::string("SRAM larger than the ") + board_name(board) + " board reaches");
@@ -172,8 +236,11 @@ void Cartridge::read(uint32_t address, uint8_t *dest, size_t count) const
 void Cartridge::write(uint32_t address, uint8_t value)
 {
     const BusTarget t = decode(board_, address & 0xFFFFFF, registers_);
+    const BoardRecord &r = record_of(board_);
     if (t.kind == BusTarget::sram && !sram_.empty()) {
-        sram_[t.offset % sram_.size()] = value;
+        const uint32_t at = t.offset % uint32_t(sram_.size());
+        if (!r.protected_sram || at >= r.protected_sram(registers_))
+            sram_[at] = value;
     } else if (t.kind == BusTarget::bank_register) {
         registers_[t.offset] = value;
     }

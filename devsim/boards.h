@@ -11,16 +11,22 @@
 
 namespace devsim {
 
-enum class Board { lorom, hirom, exhirom, mbit96, homebrew };
+// Numbered as the program's board codes, so that a simulated board names the
+// record of common/boards.h that reads it.
+enum class Board { lorom = 1, hirom, exhirom, mbit96, homebrew, spc7110, sa1 };
 
-// "lorom", "hirom", "exhirom", "96mbit", "homebrew".
+// "lorom", "hirom", "exhirom", "96mbit", "homebrew", "spc7110", "sa1".
 const char *board_name(Board board);
 std::optional<Board> board_named(const std::string &name);
+// Every board, in code order.
+extern const Board all_boards[7];
 
-// The 96-Mbit board's bank registers; the other boards have none.
+// A board's registers (bank, window and write-protect registers); the boards
+// without any ignore them.
 constexpr size_t bank_register_count = 4;
 using BankRegisters = std::array<uint8_t, bank_register_count>;
-constexpr BankRegisters power_up_registers = {0, 1, 2, 3};
+// Their values at power-up and after every restart.
+BankRegisters power_up_registers(Board board);
 
 // What one bus address reaches.
 struct BusTarget {
@@ -32,7 +38,9 @@ struct BusTarget {
     uint32_t run = 1;
 };
 
-BusTarget decode(Board board, uint32_t address, const BankRegisters &registers = power_up_registers);
+BusTarget decode(Board board, uint32_t address, const BankRegisters &registers);
+// As the board decodes it at power-up.
+BusTarget decode(Board board, uint32_t address);
 // The most SRAM the board's windows reach.
 uint32_t sram_capacity(Board board);
 
@@ -51,16 +59,17 @@ public:
     // Reads count bus bytes from address on (wrapping at 24 bits). A ROM or
     // SRAM smaller than its window mirrors.
     void read(uint32_t address, uint8_t *dest, size_t count) const;
-    // A bus write: reaches SRAM and bank registers; ROM and open bus ignore it.
+    // A bus write: reaches SRAM (unless the board protects that part of it)
+    // and registers; ROM and open bus ignore it.
     void write(uint32_t address, uint8_t value);
     // Power-up state of the board's registers.
-    void reset() { registers_ = power_up_registers; }
+    void reset() { registers_ = power_up_registers(board_); }
 
 private:
     Board board_;
     std::vector<uint8_t> rom_;
     std::vector<uint8_t> sram_;
-    BankRegisters registers_ = power_up_registers;
+    BankRegisters registers_;
 };
 
 } // namespace devsim

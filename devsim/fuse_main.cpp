@@ -233,7 +233,7 @@ const char usage[] =
     "usage: sfc-devsim MOUNTPOINT [options]\n"
     "\n"
     "Cartridge:\n"
-    "  --board=NAME            lorom (default), hirom, exhirom, 96mbit, homebrew\n"
+    "  --board=NAME            lorom (default), hirom, exhirom, 96mbit, homebrew, spc7110, sa1\n"
     "  --rom=FILE              ROM image (default: a test cartridge for the board)\n"
     "  --sram-size=BYTES       SRAM size (default: the SRAM file's size, else the ROM header's)\n"
     "  --sram=FILE             SRAM contents, loaded if present and written back at unmount\n"
@@ -298,6 +298,10 @@ uint32_t demo_rom_size(devsim::Board board)
         return 0x600000;
     case devsim::Board::mbit96:
         return 0xC00000;
+    case devsim::Board::spc7110:
+        return 0x500000;
+    case devsim::Board::sa1:
+        return 0x200000;
     }
     return 0x100000;
 }

@@ -13,7 +13,7 @@ namespace {
 
 void usage(std::ostream &out)
 {
-    out << "usage: sfc-mkrom --output FILE [--board lorom|hirom|exhirom|96mbit|homebrew]\n"
+    out << "usage: sfc-mkrom --output FILE [--board lorom|hirom|exhirom|96mbit|homebrew|spc7110|sa1]\n"
            "                 [--title TEXT] [--size BYTES] [--sram BYTES] [--seed N]\n"
            "Sizes take a K or M suffix. Defaults: lorom, 1M of ROM, no SRAM.\n";
 }

@@ -87,8 +87,30 @@ uint8_t default_map_mode(Board board)
         return 0x25;
     case Board::mbit96:
         return 0x32;
+    case Board::spc7110:
+        return 0x3A;
+    case Board::sa1:
+        return 0x23;
     }
     return 0x20;
+}
+
+uint8_t default_chip_type(const RomSpec &recipe)
+{
+    switch (recipe.board) {
+    case Board::lorom:
+    case Board::hirom:
+    case Board::exhirom:
+    case Board::homebrew:
+        return recipe.sram_size ? 0x02 : 0x00;
+    case Board::mbit96:
+        return 0x43; // S-DD1, its size from the exponent
+    case Board::spc7110:
+        return recipe.rom_size > 0x300000 ? 0xF9 : 0xF5; // 40 or 24 Mbit
+    case Board::sa1:
+        return recipe.sram_size ? 0x35 : 0x33;
+    }
+    return 0x00;
 }
 
 std::vector<uint8_t> build_rom(const RomSpec &recipe)
@@ -111,7 +133,7 @@ std::vector<uint8_t> build_rom(const RomSpec &recipe)
     std::fill_n(header + header::title, header::title_size, ' ');
     std::copy_n(recipe.title.begin(), std::min<size_t>(recipe.title.size(), header::title_size), header + header::title);
     header[header::map_mode] = recipe.map_mode.value_or(default_map_mode(recipe.board));
-    header[header::chip_type] = recipe.chip_type.value_or(recipe.sram_size ? 0x02 : 0x00);
+    header[header::chip_type] = recipe.chip_type.value_or(default_chip_type(recipe));
     header[header::rom_size] = uint8_t(exponent_for(recipe.rom_size));
     header[header::sram_size] = uint8_t(recipe.sram_size ? exponent_for(recipe.sram_size) : 0);
     std::fill(header + header::sram_size + 1, header + header::complement, 0); // region, maker, version

@@ -17,7 +17,7 @@ struct RomSpec {
     uint32_t rom_size = 0x100000;             // bytes
     uint32_t sram_size = 0;                   // bytes; only for the header field
     std::optional<uint8_t> map_mode;          // default: the board's usual value
-    std::optional<uint8_t> chip_type;         // default: 0x02 with SRAM, else 0x00
+    std::optional<uint8_t> chip_type;         // default: the board's usual chip (0x02 with SRAM, else 0x00, on plain boards)
     uint32_t seed = 1;                        // of the payload
 };
 
@@ -33,8 +33,9 @@ uint32_t header_area_offset(Board board);
 constexpr uint32_t header_area_size = 0x2000;
 constexpr uint32_t header_in_area = 0x1FC0;
 
-// The map mode byte a board's cartridges usually carry.
+// The map mode and chip type bytes a board's cartridges usually carry.
 uint8_t default_map_mode(Board board);
+uint8_t default_chip_type(const RomSpec &recipe);
 
 // Throws std::invalid_argument when the ROM is too small to hold the header
 // area or the sizes are not whole kilobytes.

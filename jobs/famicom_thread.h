@@ -14,6 +14,8 @@ protected:
 
 private:
     bool run_job();
+    // Whether the board reaches the job's size; says so when it does not.
+    bool within_reach();
     bool load_save_file();
     bool save_buffer(int size);
 };

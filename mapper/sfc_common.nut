@@ -12,13 +12,27 @@ SRAM_PIECE <- 0x2000;
 
 function min(a, b) { return a < b ? a : b; }
 
+function hex(n)
+{
+    local digits = "0123456789ABCDEF", text = "";
+    do {
+        text = digits.slice(n & 15, (n & 15) + 1) + text;
+        n = n >> 4;
+    } while (n > 0);
+    return "0x" + text;
+}
+
 // Moves `size` bytes in order, from offset 0 up, with transfer(d, address, length).
+// A locator with no bytes left at an offset is a size beyond the board's map:
+// an error, never a step of nothing repeated for ever.
 function walk(d, size, piece, locate, transfer)
 {
     local offset = 0;
     while (offset < size) {
         local where = locate(offset);
         local n = min(min(piece, where[1]), size - offset);
+        if (n <= 0)
+            throw "the board's map ends at offset " + hex(offset) + " of " + hex(size) + " bytes";
         transfer(d, where[0], n);
         offset += n;
     }

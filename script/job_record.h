@@ -19,6 +19,7 @@ public:
     int kind = RomDump;
     QString file_name;
     QString script_path;
+    int mmc_type = 0; // the board's code (common/boards.h)
     int rom_size = 0;
     int ram_size = 0;
 

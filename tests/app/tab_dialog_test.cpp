@@ -1,6 +1,7 @@
 #include "app/main_tab.h"
 #include "app/tab_about.h"
 #include "app/tab_dialog.h"
+#include "common/boards.h"
 #include "devlink/devlink.h"
 #include "jobs/famicom_thread.h"
 #include "tests/devlink/fake_backend.h"
@@ -67,6 +68,7 @@ TEST(TabDialog, ClosingCancelsARunningJobAndWaitsForIt)
         while (!job->cancel_requested)
             QThread::yieldCurrentThread();
     };
+    job->mmc_type = board_lorom;
     job->start();
     talking.acquire();
 

@@ -1,6 +1,7 @@
 #include "app/firmware_update_tab.h"
 #include "app/main_tab.h"
 #include "app/tab_dialog.h"
+#include "common/boards.h"
 #include "devlink/devlink.h"
 #include "devsim/devsim.h"
 #include "jobs/famicom_thread.h"
@@ -114,6 +115,7 @@ TEST_F(Window, AJobLocksTheUpdateButton)
 
     FamicomThread *job = main->famicomThread;
     job->kind = FamicomThread::RomDump;
+    job->mmc_type = board_lorom;
     job->script_path = QString(SFC_MAPPER_DIR "/sfc_lorom.nut");
     job->file_name = QDir::temp().filePath("sfc-driver-lock-test.sfc");
     job->rom_size = 0x100000;

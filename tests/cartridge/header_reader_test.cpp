@@ -56,14 +56,19 @@ TEST(HeaderReader, DecodesMapModesChipTypesExponentsAndSram)
     } cases[] = {
         {"LoROM with 8 KiB", {0x20, 0x02, 0x09, 0x03}, 1, 524288, 8192, true},
         {"HiROM without SRAM", {0x21, 0x00, 0x0C, 0x00}, 2, 4194304, 0, true},
-        {"0x35 is HiROM, not ExHiROM", {0x35, 0x00, 0x0A, 0x00}, 2, 1048576, 0, true},
+        {"0x35 is ExHiROM", {0x35, 0x00, 0x0A, 0x00}, 3, 1048576, 0, true},
+        {"0x25 is ExHiROM", {0x25, 0x02, 0x0D, 0x03}, 3, 8388608, 8192, true},
+        {"0x23 is the SA-1", {0x23, 0x35, 0x0B, 0x03}, 7, 2097152, 8192, true},
         {"0x31", {0x31, 0x00, 0x0A, 0x00}, 2, 1048576, 0, true},
         {"0x30", {0x30, 0x00, 0x0A, 0x00}, 1, 1048576, 0, true},
         {"0x41 is outside 0x20-0x3F", {0x41, 0x00, 0x0A, 0x00}, 1, 1048576, 0, true},
-        {"0x3A with 0xF5", {0x3A, 0xF5, 0x0A, 0x00}, 2, 3145728, 0, true},
-        {"0x3A with 0xF9", {0x3A, 0xF9, 0x0A, 0x00}, 2, 5242880, 0, true},
+        {"0x3A with 0xF5 is the SPC7110", {0x3A, 0xF5, 0x0A, 0x03}, 6, 3145728, 8192, true},
+        {"0x3A with 0xF9 is the SPC7110", {0x3A, 0xF9, 0x0A, 0x03}, 6, 5242880, 8192, true},
+        {"0x3A with another chip is HiROM", {0x3A, 0x02, 0x0A, 0x00}, 2, 1048576, 0, true},
         {"0xF5 without the flag uses the exponent", {0x20, 0xF5, 0x0A, 0x00}, 1, 1048576, 0, true},
-        {"0x45 is 48 Mbit HiROM", {0x20, 0x45, 0x0A, 0x01}, 2, 6291456, 2048, true},
+        {"0xF9 with 0x35: ExHiROM by the exponent", {0x35, 0xF9, 0x0B, 0x00}, 3, 2097152, 0, true},
+        {"0x45 is the S-DD1 at 48 Mbit", {0x20, 0x45, 0x0A, 0x01}, 4, 6291456, 2048, true},
+        {"0x43 is the S-DD1 by the exponent", {0x31, 0x43, 0x0C, 0x03}, 4, 4194304, 8192, true},
         {"0xF3, tenth character 2", {0x20, 0xF3, 0x0A, 0x00, "ABCDEFGHI2           "}, 1, 1572864, 0, true},
         {"0xF3, tenth character 3", {0x20, 0xF3, 0x0A, 0x00, "ABCDEFGHI3           "}, 1, 2097152, 0, true},
         {"0xF3, tenth character B", {0x20, 0xF3, 0x0A, 0x00, "ABCDEFGHIB           "}, 1, 1572864, 0, true},
@@ -74,7 +79,7 @@ TEST(HeaderReader, DecodesMapModesChipTypesExponentsAndSram)
         {"no SRAM: 0xFF", {0x20, 0x02, 0x0A, 0xFF}, 1, 1048576, 0, true},
         {"SRAM exponent 0x15", {0x20, 0x02, 0x0A, 0x15}, 1, 1048576, 0x80000000u, true},
         {"SRAM exponent 0x16 overflows to 0", {0x20, 0x02, 0x0A, 0x16}, 1, 1048576, 0, true},
-        // The Super FX marker at 00:7FDA is open bus on this board: not 0x33.
+        // The test cartridges leave the extended header's marker at 00:FFDA 0.
         {"Super FX without the marker", {0x20, 0x13, 0x0A, 0x00}, 1, 1048576, 32768, true},
         {"Super FX titled STARFOX2", {0x20, 0x1A, 0x0A, 0x00, "STARFOX2             "}, 1, 1048576, 65536, true},
     };
@@ -94,28 +99,37 @@ TEST(HeaderReader, DecodesMapModesChipTypesExponentsAndSram)
     }
 }
 
-TEST(HeaderReader, SuperFxMarkerLeadsToTheExpansionRamByte)
+// The Super FX's extended header is part of the area read already: its marker
+// and expansion RAM byte are taken from there, with no question to the device.
+TEST(HeaderReader, SuperFxExtendedHeaderComesFromTheArea)
 {
-    // A flat window lets the test put bytes where this family of boards keeps its extended header.
     FakeBackend fake;
     fake.add_device('D');
     device_state = {};
     ASSERT_TRUE(connect_device());
-    std::vector<uint8_t> &window = *fake.lookup("D:\\DUMP.ROM");
     const struct {
-        uint8_t marker, exponent;
+        uint8_t chip, marker, exponent;
+        const char *title;
         uint32_t ram;
-    } cases[] = {{0x33, 0x05, 32768}, {0x33, 0x00, 0}, {0x33, 0xFF, 0}, {0x32, 0x05, 32768}};
+    } cases[] = {
+        {0x14, 0x33, 0x05, "", 32768},  {0x15, 0x33, 0x06, "", 65536},  {0x1A, 0x33, 0x00, "", 0},
+        {0x13, 0x33, 0xFF, "", 0},      {0x14, 0x32, 0x05, "", 32768},  {0x1A, 0x00, 0x05, "STARFOX2", 65536},
+    };
     for (const auto &c : cases) {
-        window[0x7FDA] = c.marker;
-        window[0x7FBD] = c.exponent;
+        SCOPED_TRACE(int(c.chip));
         std::vector<uint8_t> area(header_area_size, 0);
+        std::memcpy(area.data() + 0x1FC0, c.title, std::strlen(c.title));
         area[0x1FD5] = 0x20;
-        area[0x1FD6] = 0x14;
+        area[0x1FD6] = c.chip;
         area[0x1FD7] = 0x0A;
+        area[0x1FDA] = c.marker;
+        area[0x1FBD] = c.exponent;
+        fake.mailbox_writes.clear();
+        fake.reads.clear();
         CartInfo info;
         EXPECT_TRUE(identifyCartridge(area.data(), info));
-        EXPECT_EQ(info.ramSize, c.ram) << std::hex << int(c.marker) << " " << int(c.exponent);
+        EXPECT_EQ(info.ramSize, c.ram);
+        EXPECT_TRUE(fake.mailbox_writes.empty() && fake.reads.empty()) << "nothing asked of the device";
     }
 }
 

@@ -72,7 +72,7 @@ TEST(Settings, NewPanel)
     EXPECT_FALSE(s.verifyBox->isChecked());
 
     EXPECT_EQ(rows(s.sysTypeBox), QStringList{"SFC/SNES"});
-    EXPECT_EQ(rows(s.mmcTypeBox), (QStringList{"LOROM", "HIROM", "EXHIROM", "96MROM", "HOMEBREW"}));
+    EXPECT_EQ(rows(s.mmcTypeBox), (QStringList{"LOROM", "HIROM", "EXHIROM", "96MROM", "HOMEBREW", "SPC7110", "SA1"}));
     EXPECT_EQ(rows(s.romSizeBox), (QStringList{"1 Mbit", "2 Mbit", "4 Mbit", "8 Mbit", "12 Mbit", "16 Mbit",
                                                "20 Mbit", "24 Mbit", "32 Mbit", "40 Mbit", "48 Mbit", "96 Mbit"}));
     EXPECT_EQ(rows(s.ramSizeBox), (QStringList{"2 K", "4 K", "8 K", "16 K", "32 K", "64 K", "128 K"}));
@@ -91,7 +91,8 @@ TEST(Settings, UserChoiceStoresTheShownRowsValue)
         int value;
     } cases[] = {
         {mmc, "HIROM", 2},       {mmc, "EXHIROM", 3},       {mmc, "96MROM", 4},
-        {mmc, "HOMEBREW", 5},    {rom, "12 Mbit", 1572864}, {rom, "48 Mbit", 6291456},
+        {mmc, "HOMEBREW", 5},    {mmc, "SPC7110", 6},       {mmc, "SA1", 7},
+        {rom, "12 Mbit", 1572864}, {rom, "48 Mbit", 6291456},
         {rom, "96 Mbit", 12582912}, {ram, "8 K", 8192},     {ram, "128 K", 131072},
     };
     for (const auto &c : cases) {
@@ -124,7 +125,7 @@ TEST(Settings, SelectByValue)
         int value;
         const char *label; // nullptr: no row holds the value
     } cases[] = {
-        {mmc, 3, "EXHIROM"},      {mmc, 5, "HOMEBREW"},      {mmc, 0, nullptr},         {mmc, 6, nullptr},
+        {mmc, 3, "EXHIROM"},      {mmc, 5, "HOMEBREW"},      {mmc, 0, nullptr},         {mmc, 8, nullptr},
         {rom, 2097152, "16 Mbit"}, {rom, 12582912, "96 Mbit"}, {rom, 8388608, nullptr}, {rom, 786432, nullptr},
         {rom, 1310720, nullptr},  {ram, 32768, "32 K"},      {ram, 1024, nullptr},      {ram, 0, nullptr},
     };

@@ -22,7 +22,16 @@ struct BoardCase {
     uint32_t sram_bus;    // first SRAM window
     uint32_t sram_window; // bytes per bank; further banks follow
     std::vector<RomRead> reads;
+    std::function<void()> open_sram = nullptr; // what makes the SRAM answer and take writes, if anything
 };
+
+std::function<void()> write_registers(std::vector<std::pair<uint32_t, uint8_t>> writes)
+{
+    return [=] {
+        for (const auto &w : writes)
+            ASSERT_EQ(bus_cpu_write(w.first, &w.second, 1), 512);
+    };
+}
 
 std::vector<RomRead> lorom_banks(uint32_t size, uint8_t high_from)
 {
@@ -55,6 +64,14 @@ const BoardCase board_cases[] = {
      {{0xC00000, 0, 0x400000, nullptr}, {0x400000, 0x400000, 0x200000, nullptr}}},
     {Board::mbit96, 0xC00000, 0x10000, 0x6000, 0x700000, 0x8000, mbit96_chunks()},
     {Board::homebrew, 0x80000, 0x4000, 0x6000, 0x306000, 0x2000, lorom_banks(0x80000, 8)},
+    // Program ROM at C0-CF, data ROM chunks 0-2 at D0-FF as at power-up, then chunk 3 through 00:4831.
+    {Board::spc7110, 0x500000, 0x2000, 0xE000, 0x006000, 0x2000,
+     {{0xC00000, 0, 0x100000, nullptr},
+      {0xD00000, 0x100000, 0x300000, nullptr},
+      {0xD00000, 0x400000, 0x100000, write_registers({{0x004831, 3}})}},
+     write_registers({{0x004830, 0x80}})},
+    {Board::sa1, 0x400000, 0x8000, 0x6000, 0x400000, 0x8000, {{0xC00000, 0, 0x400000, nullptr}},
+     write_registers({{0x002226, 0x80}})},
 };
 
 void PrintTo(const BoardCase &c, std::ostream *out)
@@ -96,6 +113,8 @@ TEST_P(Boards, SramRoundTripWalksConsecutiveBanks)
     const BoardCase &c = GetParam();
     devsim::Device &device = plug(cartridge(c.board, c.rom_size, c.sram_size));
     ASSERT_TRUE(connect_device());
+    if (c.open_sram)
+        c.open_sram();
 
     std::vector<uint8_t> data(c.sram_size);
     for (size_t i = 0; i < data.size(); ++i)
@@ -135,6 +154,38 @@ TEST(BoardDecoding, SmallMemoriesMirrorAndWritesReachOnlySramAndRegisters)
     EXPECT_EQ(b[0], devsim::open_bus_value);
     EXPECT_EQ(b[3], devsim::open_bus_value);
     cart.reset();
-    EXPECT_EQ(cart.registers(), devsim::power_up_registers);
+    EXPECT_EQ(cart.registers(), devsim::power_up_registers(Board::mbit96));
     EXPECT_THROW(devsim::Cartridge(Board::homebrew, rom, std::vector<uint8_t>(0x40000)), std::invalid_argument);
+}
+
+TEST(BoardDecoding, SpecialChipsGateTheirSram)
+{
+    std::vector<uint8_t> rom(0x100000, 0x11);
+    uint8_t b = 0;
+
+    // SPC7110: SRAM answers only while 00:4830 bit 7 is set, in every bank alike.
+    devsim::Cartridge spc(Board::spc7110, rom, std::vector<uint8_t>(0x2000, 0x22));
+    spc.read(0x006000, &b, 1);
+    EXPECT_EQ(b, devsim::open_bus_value);
+    spc.write(0x004830, 0x80);
+    spc.write(0x357FFF, 0x33);
+    spc.read(0x007FFF, &b, 1);
+    EXPECT_EQ(b, 0x33);
+    EXPECT_EQ(devsim::sram_capacity(Board::spc7110), 0x2000u);
+
+    // SA-1: BW-RAM takes writes only outside the protected area, or once 00:2226 bit 7 is set.
+    devsim::Cartridge sa1(Board::sa1, rom, std::vector<uint8_t>(0x8000, 0));
+    sa1.write(0x400010, 1);
+    EXPECT_EQ(sa1.sram()[0x10], 0) << "all protected at power-up";
+    sa1.write(0x002228, 0x00); // protect the first 256 bytes only
+    sa1.write(0x400010, 2);
+    sa1.write(0x400100, 3);
+    EXPECT_EQ(sa1.sram()[0x10], 0);
+    EXPECT_EQ(sa1.sram()[0x100], 3);
+    sa1.write(0x002226, 0x80);
+    sa1.write(0x006010, 4); // the 00:6000 window shows BW-RAM's first 8 KiB
+    EXPECT_EQ(sa1.sram()[0x10], 4);
+    sa1.reset();
+    sa1.write(0x400200, 5);
+    EXPECT_EQ(sa1.sram()[0x200], 0) << "protected again after a restart";
 }

@@ -64,7 +64,7 @@ TEST_F(Modes, ResetMakesTheVolumeVanishAndComeBackInTheSelectedMode)
         if (!c.label_after)
             continue;
         EXPECT_EQ(label(), *c.label_after);
-        EXPECT_EQ(device.bank_registers(), devsim::power_up_registers);
+        EXPECT_EQ(device.bank_registers(), devsim::power_up_registers(devsim::Board::mbit96));
     }
 }
 

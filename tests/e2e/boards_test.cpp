@@ -1,6 +1,6 @@
 // Each board as a user works with it: Info, the profile set by hand where the
-// header cannot tell it, then Dump, Read RAM and Write RAM through the board's
-// own mapper script; the files compared with the cartridge's ROM and SRAM.
+// header cannot tell it all, then Dump, Read RAM and Write RAM through the
+// board's own mapper script; the files compared with the cartridge's ROM and SRAM.
 #include "end_to_end.h"
 
 namespace {
@@ -10,7 +10,7 @@ struct BoardCase {
     uint32_t rom_size, sram_size;
     int mmc_type;
     // What Info says of the layout and sizes: the header's word, which for
-    // the last three boards is not the whole truth.
+    // some boards is not the whole truth.
     QStringList decoded;
     // The rows the user then picks by hand (nullptr: Info's choice stands).
     const char *mmc_row, *rom_row;
@@ -23,14 +23,25 @@ const BoardCase boards[] = {
     // SRAM across four 8 KiB banks.
     {devsim::Board::hirom, 0x100000, 0x8000, 2, {"MMC Type: hirom", "ROM Size: 1024KB", "RAM Size: 32KB"}, nullptr,
      nullptr},
-    // ROM past 4 MiB, where the header lives; the header's size byte rounds up to 8 MiB.
-    {devsim::Board::exhirom, 0x500000, 0x2000, 3, {"MMC Type: hirom", "ROM Size: 8192KB", "RAM Size: 8KB"}, "EXHIROM",
-     "40 Mbit"},
+    // ROM past 4 MiB, where the header lives; the header's size byte rounds
+    // up to 8 MiB, beyond the board, and the real size is the user's to pick.
+    {devsim::Board::exhirom, 0x500000, 0x2000, 3,
+     {"MMC Type: exhirom", "ROM Size: 8192KB", "RAM Size: 8KB",
+      "ROM size beyond what the EXHIROM board reaches (8064KB): the profile takes 48 Mbit."},
+     nullptr, "40 Mbit"},
     // All twelve 1 MiB chunks, through the bank registers three times over.
-    {devsim::Board::mbit96, 0xC00000, 0x8000, 4, {"MMC Type: lorom", "ROM Size: 16384KB", "RAM Size: 32KB"}, "96MROM",
-     "96 Mbit"},
+    {devsim::Board::mbit96, 0xC00000, 0x8000, 4,
+     {"MMC Type: Star Ocean 96Mbit", "ROM Size: 16384KB", "RAM Size: 32KB",
+      "ROM size beyond what the 96MROM board reaches (12288KB): the profile takes 96 Mbit."},
+     nullptr, nullptr},
     // SRAM across two 8 KiB banks at 30-31:6000.
     {devsim::Board::homebrew, 0x20000, 0x4000, 5, {"MMC Type: lorom", "ROM Size: 128KB", "RAM Size: 16KB"}, "HOMEBREW",
+     nullptr},
+    // Data ROM past the three chunks the registers show at power-up; SRAM enabled through 00:4830.
+    {devsim::Board::spc7110, 0x500000, 0x2000, 6, {"MMC Type: spc7110", "ROM Size: 5120KB", "RAM Size: 8KB"}, nullptr,
+     nullptr},
+    // BW-RAM written only once the script lifts its write protection.
+    {devsim::Board::sa1, 0x200000, 0x8000, 7, {"MMC Type: sa1", "ROM Size: 2048KB", "RAM Size: 32KB"}, nullptr,
      nullptr},
 };
 

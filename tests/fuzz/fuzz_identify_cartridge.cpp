@@ -6,6 +6,7 @@
 // ASan sees any access outside it; what the report shows must be consistent.
 #include "cartridge/header_reader.h"
 
+#include "common/boards.h"
 #include "devlink/devlink.h"
 #include "platform/platform.h"
 
@@ -74,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(!identified || info.romSize != 0);
     require(is_sram_size(info.ramSize));
     if (info.year == QLatin1String("unknow")) // decoded from the header, not a table row
-        require(info.mmcType == 1 || info.mmcType == 2);
+        require(find_board(info.mmcType) != nullptr && info.mmcType != board_homebrew);
     return 0;
 }

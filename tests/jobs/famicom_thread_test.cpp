@@ -2,6 +2,8 @@
 #include "sim.h"
 #include "worker_log.h"
 
+#include "cartridge/profile_lists.h"
+#include "common/boards.h"
 #include "common/crc32.h"
 
 #include <QDir>
@@ -30,21 +32,10 @@ void write_file(const QString &path, const QByteArray &data)
     f.write(data);
 }
 
-const char *script_of(devsim::Board board)
+// The program's record of a simulated board.
+const BoardInfo &record_of(devsim::Board board)
 {
-    switch (board) {
-    case devsim::Board::lorom:
-        return "sfc_lorom.nut";
-    case devsim::Board::hirom:
-        return "sfc_hirom.nut";
-    case devsim::Board::exhirom:
-        return "sfc_exhirom.nut";
-    case devsim::Board::mbit96:
-        return "sfc_96mbit.nut";
-    case devsim::Board::homebrew:
-        return "sfc_homebrew.nut";
-    }
-    return nullptr;
+    return *find_board(int(board));
 }
 
 struct Job : ::testing::Test {
@@ -72,7 +63,8 @@ struct Job : ::testing::Test {
     void run(int kind, devsim::Board board, const QString &file, int rom_size, int ram_size)
     {
         worker.kind = kind;
-        worker.script_path = QString(SFC_MAPPER_DIR "/") + script_of(board);
+        worker.mmc_type = int(board);
+        worker.script_path = QString(SFC_MAPPER_DIR "/") + record_of(board).script;
         worker.file_name = file;
         worker.rom_size = rom_size;
         worker.ram_size = ram_size;
@@ -96,6 +88,8 @@ TEST_F(Job, EveryBoardDumpsReadsAndWritesThroughItsScript)
         {devsim::Board::exhirom, 0x600000, 0x2000},
         {devsim::Board::mbit96, 0xC00000, 0x8000},
         {devsim::Board::homebrew, 0x80000, 0x4000},
+        {devsim::Board::spc7110, 0x500000, 0x2000}, // data ROM past the three power-up chunks
+        {devsim::Board::sa1, 0x400000, 0x8000},     // BW-RAM write-protected until the script lifts it
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(devsim::board_name(c.board));
@@ -187,14 +181,14 @@ TEST_F(Job, FailuresEndTheJobAndTouchNoFile)
              config.faults.vanish_after_commands = 3;
              t.plug(config);
          },
-         {"Dump rom finish.", "Cartridge read at 0x818000 delivered 0 of 32768 bytes."}},
+         {"Start dump rom...", "Cartridge read at 0x818000 delivered 0 of 32768 bytes."}},
         {"device gone mid-save-read", FamicomThread::SaveRead, existing,
          [](Job &t) {
              devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000, 0x2000);
              config.faults.vanish_after_commands = 3;
              t.plug(config);
          },
-         {"Dump save finish.", "SRAM read at 0x700000 delivered 1024 of 8192 bytes."}},
+         {"Start dump save...", "SRAM read at 0x700000 delivered 1024 of 8192 bytes."}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -202,6 +196,7 @@ TEST_F(Job, FailuresEndTheJobAndTouchNoFile)
         write_file(existing, kept);
         out.lines.clear();
         worker.kind = c.kind;
+        worker.mmc_type = board_lorom;
         worker.script_path = QString(SFC_MAPPER_DIR "/sfc_lorom.nut");
         worker.file_name = c.file;
         worker.rom_size = 0x20000;
@@ -233,4 +228,80 @@ TEST_F(Job, CancelStopsAtTheNextTransferAndWritesNoFile)
     run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x100000, 0x2000);
     EXPECT_EQ(out.errors.back(), 1);
     EXPECT_FALSE(worker.cancel_requested);
+}
+
+// Every board, every size of the profile's list: within the board's reach a
+// dump is the image byte for byte; beyond it the job refuses at once, in one
+// line, and leaves no file. Neither ever loops.
+TEST_F(Job, EveryListedRomSizeDumpsExactlyOrIsRefused)
+{
+    for (devsim::Board board : devsim::all_boards) {
+        const BoardInfo &record = record_of(board);
+        for (const ComboItem &size : romSizeItems) {
+            SCOPED_TRACE(std::string(record.profile_name) + " " + size.label);
+            unplug_all();
+            devsim::DeviceConfig config;
+            config.board = board;
+            config.rom.resize(size_t(size.value));
+            for (size_t i = 0; i < config.rom.size(); ++i)
+                config.rom[i] = uint8_t(i * 13 + (i >> 10) * 7 + (i >> 20));
+            const std::vector<uint8_t> rom = config.rom;
+            devsim::Device &device = plug(std::move(config));
+
+            const QString dump = dir.filePath("size.sfc");
+            QFile::remove(dump);
+            out.lines.clear();
+            run(FamicomThread::RomDump, board, dump, size.value, 0x2000);
+            if (uint32_t(size.value) <= record.rom_reach) {
+                EXPECT_EQ(out.errors.back(), 1);
+                EXPECT_TRUE(read_file(dump) == bytes(rom)) << "the dump differs from the image";
+            } else {
+                EXPECT_EQ(out.lines, QStringList{QString("The %1 board reaches %2KB of ROM; the profile asks for %3KB.")
+                                                     .arg(record.profile_name)
+                                                     .arg(record.rom_reach / 1024)
+                                                     .arg(size.value / 1024)});
+                EXPECT_EQ(out.errors.back(), 0);
+                EXPECT_FALSE(QFile::exists(dump));
+                EXPECT_EQ(device.counters().executed, 0u) << "refused before the device is asked";
+            }
+        }
+    }
+}
+
+TEST_F(Job, SaveSizesBeyondTheBoardsReachAreRefused)
+{
+    plug(cartridge(devsim::Board::spc7110, 0x200000, 0x2000));
+    const QString save = dir.filePath("big.srm");
+    write_file(save, QByteArray(0x8000, 1));
+    for (int kind : {int(FamicomThread::SaveRead), int(FamicomThread::SaveWrite)}) {
+        out.lines.clear();
+        run(kind, devsim::Board::spc7110, save, 0x200000, 0x8000);
+        EXPECT_EQ(out.lines, QStringList{"The SPC7110 board reaches 8KB of save RAM; the profile asks for 32KB."});
+        EXPECT_EQ(out.errors.back(), 0);
+    }
+    EXPECT_EQ(read_file(save), QByteArray(0x8000, 1));
+}
+
+// A board script whose map ends before the job does: the shared walker raises
+// an error instead of stepping by nothing for ever, and the job fails.
+TEST_F(Job, AWalkerAtTheEndOfItsMapRaisesAnError)
+{
+    plug(cartridge(devsim::Board::lorom, 0x100000));
+    ASSERT_TRUE(QFile::copy(SFC_MAPPER_DIR "/sfc_common.nut", dir.filePath("sfc_common.nut")));
+    write_file(dir.filePath("short.nut"), "local src = getstackinfos(1).src, dir = \"\";\n"
+                                          "foreach (i, c in src) if (c == '/') dir = src.slice(0, i + 1);\n"
+                                          "dofile(dir + \"sfc_common.nut\");\n"
+                                          "function rom_at(o) { return [0xC00000 + o, 0x18000 - o]; }\n");
+    const QString dump = dir.filePath("short.sfc");
+    worker.kind = FamicomThread::RomDump;
+    worker.mmc_type = board_hirom;
+    worker.script_path = dir.filePath("short.nut");
+    worker.file_name = dump;
+    worker.rom_size = 0x20000;
+    worker.start();
+    ASSERT_TRUE(out.wait_for(worker));
+    EXPECT_TRUE(out.lines.join('\n').contains("the board's map ends at offset 0x18000 of 0x20000 bytes"))
+        << qPrintable(out.lines.join('\n'));
+    EXPECT_EQ(out.errors, std::vector<int>{0});
+    EXPECT_FALSE(QFile::exists(dump));
 }

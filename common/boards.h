@@ -1,0 +1,52 @@
+// The cartridge boards the program knows, one record each. The profile's
+// board list, the job requests, the Info report and the jobs' reach check all
+// read this table; nothing else says what a board code means.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The MMC type codes the profile stores. There is no code 0.
+enum BoardCode : int {
+    board_lorom = 1,
+    board_hirom = 2,
+    board_exhirom = 3,
+    board_mbit96 = 4,
+    board_homebrew = 5,
+    board_spc7110 = 6,
+    board_sa1 = 7,
+};
+
+struct BoardInfo {
+    BoardCode code;
+    const char *profile_name; // the row of the profile's board list
+    const char *info_line;    // what the Info report says of it; nullptr: nothing
+    const char *script;       // its mapper script, in mapper/
+    uint32_t rom_reach;       // the most ROM its bus map addresses, in bytes
+    uint32_t sram_reach;      // the most save RAM it addresses, in bytes
+};
+
+inline constexpr BoardInfo board_table[] = {
+    // ROM in 32 KiB halves of banks 80-FF; SRAM in 32 KiB windows of banks 70-7D.
+    {board_lorom, "LOROM", "MMC Type: lorom", "sfc_lorom.nut", 0x400000, 0x70000},
+    // ROM in 64 KiB banks C0-FF; SRAM in 8 KiB windows of banks 20-3F.
+    {board_hirom, "HIROM", "MMC Type: hirom", "sfc_hirom.nut", 0x400000, 0x40000},
+    // ROM at C0-FF, then 40-7D; SRAM in 8 KiB windows of banks 80-BF.
+    {board_exhirom, "EXHIROM", "MMC Type: exhirom", "sfc_exhirom.nut", 0x7E0000, 0x80000},
+    // Twelve 1 MiB chunks behind the bank registers at 00:4804-4807; SRAM as LoROM.
+    {board_mbit96, "96MROM", "MMC Type: Star Ocean 96Mbit", "sfc_96mbit.nut", 0xC00000, 0x70000},
+    // LoROM-style ROM; SRAM in 8 KiB windows of banks 30-3F. Only the user
+    // chooses it, so the Info report has no line for it.
+    {board_homebrew, "HOMEBREW", nullptr, "sfc_homebrew.nut", 0x400000, 0x20000},
+    // 1 MiB of program ROM, then eight 1 MiB chunks of data ROM behind the
+    // registers at 00:4831-4833; 8 KiB of SRAM.
+    {board_spc7110, "SPC7110", "MMC Type: spc7110", "sfc_spc7110.nut", 0x900000, 0x2000},
+    // ROM linear at C0-FF; BW-RAM linear at 40-43.
+    {board_sa1, "SA1", "MMC Type: sa1", "sfc_sa1.nut", 0x400000, 0x40000},
+};
+inline constexpr size_t board_count = sizeof board_table / sizeof board_table[0];
+
+// The record of a code, or nullptr when no board has it.
+const BoardInfo *find_board(int code);
+// The record whose profile name matches, in any case; nullptr when none does.
+const BoardInfo *find_board_named(const char *name);

@@ -1,0 +1,19 @@
+// SA-1 board: at power-up its ROM shows linearly at C0-FF, as on HiROM; the
+// save (BW-RAM) is linear from 40:0000. The SNES side may write BW-RAM only
+// outside its write-protected area unless 00:2226 bit 7 enables writes; at
+// power-up the protected area (00:2228) covers all of it.
+// The shared walkers sit beside this script.
+local src = getstackinfos(1).src, dir = "";
+foreach (i, c in src) if (c == '/' || c == '\\') dir = src.slice(0, i + 1);
+dofile(dir + "sfc_common.nut");
+
+function rom_at(o) { return [0xC00000 + o, 0x400000 - o]; }
+function sram_at(o) { return [0x400000 + o, 0x40000 - o]; }
+
+function save_write(d, ram_size, size)
+{
+    // Writes enabled and nothing protected, then both back as at power-up.
+    cpu_write(d, 0x2226, 0x80, 0x2228, 0x00);
+    walk(d, ram_size, SRAM_PIECE, sram_at, ram_write);
+    cpu_write(d, 0x2226, 0x00, 0x2228, 0x0F);
+}
