@@ -13,7 +13,9 @@
 
 void MainTab::push_info()
 {
-    report_cartridge_info(*settings, [this](const QString &line) { info(line); });
+    Profile profile = settings->profile();
+    report_cartridge_info(profile, [this](const QString &line) { info(line); });
+    settings->setProfile(profile);
 }
 
 void MainTab::push_read_rom()

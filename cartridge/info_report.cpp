@@ -1,7 +1,5 @@
 #include "cartridge/info_report.h"
 #include "cartridge/header_reader.h"
-#include "cartridge/profile_lists.h"
-#include "cartridge/settings.h"
 
 #include "common/boards.h"
 
@@ -64,7 +62,7 @@ void print_advice(const std::function<void(const QString &)> &print)
         print(tr(line));
 }
 
-void report(Settings &settings, const std::function<void(const QString &)> &print)
+void report(Profile &profile, const std::function<void(const QString &)> &print)
 {
     uint8_t area[header_area_size] = {};
     if (!connect_device()) {
@@ -94,20 +92,20 @@ void report(Settings &settings, const std::function<void(const QString &)> &prin
         ram_size = within_reach(ram_size, board->sram_reach, ramSizeItems, *board, "RAM", print);
     }
     print(QStringLiteral("<hr><br>"));
-    settings.setMMCType(info.mmcType);
-    settings.setRomSize(int(rom_size));
+    set_board(profile, info.mmcType);
+    set_rom_size(profile, int(rom_size));
     if (ram_size != 0)
-        settings.setRamSize(int(ram_size));
+        set_ram_size(profile, int(ram_size));
 }
 
 } // namespace
 
-void report_cartridge_info(Settings &settings, const std::function<void(const QString &)> &print)
+void report_cartridge_info(Profile &profile, const std::function<void(const QString &)> &print)
 {
     if (!try_claim_device()) {
         print(tr("The device is busy with another operation."));
         return;
     }
-    report(settings, print);
+    report(profile, print);
     release_device();
 }

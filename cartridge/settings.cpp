@@ -1,7 +1,4 @@
 #include "cartridge/settings.h"
-#include "cartridge/profile_lists.h"
-
-#include "common/boards.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,14 +39,13 @@ int fill(QComboBox *box, const Row (&rows)[N])
     return value_of(rows[0]);
 }
 
-// Shows the first row holding value and stores it in field; no match, no change.
+// Shows the first row holding value; no match, no change.
 template <typename Row, size_t N>
-void select_value(QComboBox *box, const Row (&rows)[N], int value, int &field)
+void show_value(QComboBox *box, const Row (&rows)[N], int value)
 {
     for (size_t i = 0; i < N; ++i) {
         if (value_of(rows[i]) == value) {
             box->setCurrentIndex(int(i));
-            field = value;
             return;
         }
     }
@@ -75,11 +71,11 @@ Settings::Settings(QWidget *parent)
     ramSizeBox = new QComboBox(this);
     verifyBox = new QCheckBox(tr("Verify the data after writing"), this);
 
-    verify = false;
+    profile_.verify = false;
     sysTypeBox->addItem(QStringLiteral("SFC/SNES"));
     sysTypeBox->setCurrentIndex(0);
-    sysType = 0;
-    initItems(sysType);
+    profile_.system = 0;
+    initItems(profile_.system);
 
     labelsLayout->addWidget(sysTypeLabel);
     labelsLayout->addWidget(mmcTypeLabel);
@@ -104,17 +100,28 @@ Settings::Settings(QWidget *parent)
 
 void Settings::setMMCType(int type)
 {
-    select_value(mmcTypeBox, board_table, type, mmcType);
+    if (set_board(profile_, type))
+        show_value(mmcTypeBox, board_table, type);
 }
 
 void Settings::setRomSize(int size)
 {
-    select_value(romSizeBox, romSizeItems, size, romSize);
+    if (set_rom_size(profile_, size))
+        show_value(romSizeBox, romSizeItems, size);
 }
 
 void Settings::setRamSize(int size)
 {
-    select_value(ramSizeBox, ramSizeItems, size, ramSize);
+    if (set_ram_size(profile_, size))
+        show_value(ramSizeBox, ramSizeItems, size);
+}
+
+void Settings::setProfile(const Profile &profile)
+{
+    setMMCType(profile.board);
+    setRomSize(profile.rom_size);
+    setRamSize(profile.ram_size);
+    verifyBox->setChecked(profile.verify);
 }
 
 void Settings::initItems(int)
@@ -122,58 +129,58 @@ void Settings::initItems(int)
     mmcTypeLabel->setText(tr("MMC TYPE:"));
     romSizeLabel->setText(tr("ROM SIZE:"));
     ramSizeLabel->setText(tr("RAM SIZE:"));
-    mmcType = fill(mmcTypeBox, board_table);
-    romSize = fill(romSizeBox, romSizeItems);
-    ramSize = fill(ramSizeBox, ramSizeItems);
+    profile_.board = fill(mmcTypeBox, board_table);
+    profile_.rom_size = fill(romSizeBox, romSizeItems);
+    profile_.ram_size = fill(ramSizeBox, ramSizeItems);
 }
 
 void Settings::setSysType(int type)
 {
-    sysType = type;
+    profile_.system = type;
     initItems(type);
 }
 
 void Settings::setItem2(int index)
 {
-    romSize = romSizeItems[index].value;
+    profile_.rom_size = romSizeItems[index].value;
 }
 
 void Settings::setItem1(int index)
 {
-    mmcType = board_table[index].code;
+    profile_.board = board_table[index].code;
 }
 
 void Settings::setItem3(int index)
 {
-    ramSize = ramSizeItems[index].value;
+    profile_.ram_size = ramSizeItems[index].value;
 }
 
 void Settings::setCheck(int index)
 {
-    verify = index == Qt::Checked;
+    profile_.verify = index == Qt::Checked;
 }
 
 int Settings::getSysType() const
 {
-    return sysType;
+    return profile_.system;
 }
 
 int Settings::getMMCType() const
 {
-    return mmcType;
+    return profile_.board;
 }
 
 int Settings::getRomSize() const
 {
-    return romSize;
+    return profile_.rom_size;
 }
 
 int Settings::getRamSize() const
 {
-    return ramSize;
+    return profile_.ram_size;
 }
 
 bool Settings::getCheckType() const
 {
-    return verify;
+    return profile_.verify;
 }

@@ -1,7 +1,9 @@
-// The cartridge profile panel: what the program believes about the inserted
-// cartridge. The user sets it with the drop-down lists; the Info report sets it
-// by value after a detection; the job requests read it.
+// The cartridge profile panel: shows and edits one Profile. The user sets it
+// with the drop-down lists; the Info report's profile is shown with
+// setProfile; the job requests read it.
 #pragma once
+
+#include "cartridge/profile.h"
 
 #include <QGroupBox>
 
@@ -26,6 +28,11 @@ public:
     // system type has the same lists, so the argument is not consulted.
     void initItems(int type);
 
+    const Profile &profile() const { return profile_; }
+    // Shows the profile: each list the row holding its value (a value no row
+    // holds leaves that list as it was), and the verify box.
+    void setProfile(const Profile &profile);
+
     QComboBox *sysTypeBox;
     QComboBox *mmcTypeBox;
     QComboBox *romSizeBox;
@@ -49,12 +56,8 @@ public slots:
     bool getCheckType() const;
 
 private:
-    // Each equals the value of the row shown in its list, however it was chosen.
-    int sysType;
-    int mmcType;
-    int romSize;
-    int ramSize;
-    bool verify;
+    // Each value equals the value of the row shown in its list, however it was chosen.
+    Profile profile_;
 
     QVBoxLayout *labelsLayout;
     QVBoxLayout *listsLayout;

@@ -1,12 +1,10 @@
 #include "cartridge/info_report.h"
-#include "cartridge/settings.h"
 
 #include "devlink/devlink.h"
 #include "devsim/devsim.h"
 #include "qt_print.h"
 #include "sim.h"
 
-#include <QComboBox>
 
 #include <gtest/gtest.h>
 
@@ -32,10 +30,16 @@ devsim::DeviceConfig cart(devsim::Board board, uint32_t rom_size, uint32_t sram_
     return config;
 }
 
-// The profile as the three lists show it.
-QStringList profile(const Settings &s)
+// The profile as the panel's three lists would show it.
+QStringList labels(const Profile &p)
 {
-    return {s.mmcTypeBox->currentText(), s.romSizeBox->currentText(), s.ramSizeBox->currentText()};
+    const auto label = [](const auto &items, int value) {
+        for (const ComboItem &item : items)
+            if (item.value == value)
+                return QString(item.label);
+        return QString("?");
+    };
+    return {find_board(p.board)->profile_name, label(romSizeItems, p.rom_size), label(ramSizeItems, p.ram_size)};
 }
 
 } // namespace
@@ -139,14 +143,14 @@ TEST(InfoReport, ConsoleLinesAndTheProfileAfterEachOutcome)
         devsim::InProcessBackend backend;
         device_state = {};
         c.plug(backend);
-        Settings settings;
-        settings.setMMCType(2);
-        settings.setRomSize(0x100000);
-        settings.setRamSize(0x4000);
+        Profile profile;
+        profile.board = board_hirom;
+        profile.rom_size = 0x100000;
+        profile.ram_size = 0x4000;
         QStringList lines;
-        report_cartridge_info(settings, [&lines](const QString &line) { lines << line; });
+        report_cartridge_info(profile, [&lines](const QString &line) { lines << line; });
         EXPECT_EQ(lines, c.lines);
-        EXPECT_EQ(profile(settings), c.profile_after);
+        EXPECT_EQ(labels(profile), c.profile_after);
     }
 }
 
@@ -155,17 +159,17 @@ TEST(InfoReport, RefusesWhileAnotherOperationHoldsTheDevice)
     devsim::InProcessBackend backend;
     devsim::Device &device = backend.add_device('D', cart(devsim::Board::lorom, 0x100000, 0x2000));
     device_state = {};
-    Settings settings;
+    Profile profile;
     QStringList lines;
     ASSERT_TRUE(try_claim_device());
-    report_cartridge_info(settings, [&lines](const QString &line) { lines << line; });
+    report_cartridge_info(profile, [&lines](const QString &line) { lines << line; });
     release_device();
     EXPECT_EQ(lines, QStringList{"The device is busy with another operation."});
     EXPECT_EQ(device.counters().executed, 0u);
 
     // Twice in a row: the whole report again, device lines included.
     lines.clear();
-    report_cartridge_info(settings, [&lines](const QString &line) { lines << line; });
-    report_cartridge_info(settings, [&lines](const QString &line) { lines << line; });
+    report_cartridge_info(profile, [&lines](const QString &line) { lines << line; });
+    report_cartridge_info(profile, [&lines](const QString &line) { lines << line; });
     EXPECT_EQ(lines.count("--Device information--"), 2);
 }

@@ -1,0 +1,21 @@
+// The cartridge profile: what the program believes about the inserted
+// cartridge. The Info report fills one, the jobs are made from one, and the
+// profile panel (Settings) shows and edits one.
+#pragma once
+
+#include "cartridge/profile_lists.h"
+#include "common/boards.h"
+
+struct Profile {
+    int system = 0;                        // the row of the system list: SFC/SNES
+    int board = board_lorom;               // a code of the board table
+    int rom_size = romSizeItems[0].value;  // bytes, a value of romSizeItems
+    int ram_size = ramSizeItems[0].value;  // bytes, a value of ramSizeItems
+    bool verify = false;                   // read a save back after writing it
+};
+
+// Each takes the value only when a row of its list holds it; otherwise the
+// profile stays as it was. True when it took it.
+bool set_board(Profile &profile, int code);
+bool set_rom_size(Profile &profile, int size);
+bool set_ram_size(Profile &profile, int size);
