@@ -88,6 +88,16 @@ QString decode_header_title(const uint8_t *bytes, int length)
     return title;
 }
 
+QString file_title(const CartInfo &info)
+{
+    QString name;
+    for (const QChar c : info.title)
+        name += c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c) ? QChar('_') : c;
+    while (name.endsWith(' ') || name.endsWith('.'))
+        name.chop(1);
+    return name.trimmed().isEmpty() ? QStringLiteral("cartridge") : name.trimmed();
+}
+
 bool identifyCartridge(uint8_t *area, CartInfo &info)
 {
     const uint32_t crc = crc32_buffer(area, header_area_size);

@@ -29,3 +29,7 @@ bool identifyCartridge(uint8_t *area, CartInfo &info);
 
 // Header titles are ASCII with JIS X 0201 half-width katakana.
 QString decode_header_title(const uint8_t *bytes, int length);
+
+// The cartridge's title as a file name: trailing spaces dropped, characters
+// that file names cannot hold replaced by "_"; "cartridge" when it has none.
+QString file_title(const CartInfo &info);

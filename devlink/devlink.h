@@ -41,6 +41,9 @@ struct DeviceState {
     char drive_letter;          // 'D' to 'Z'; 0 until a drive has been probed
     uint8_t identity[16];       // N-DRIVER.DMP at 0x8000: the firmware label
     char volume_label[256];     // NUL-terminated
+    // Set when a reply could not be told from the one before it, so the device
+    // may not have written it; cleared by connect_device.
+    bool stale_reply;
 };
 extern DeviceState device_state;
 
@@ -53,6 +56,8 @@ uint32_t read_window(const char *path, uint8_t *dest, uint32_t count, uint32_t o
 uint32_t read_reply(uint32_t offset, uint8_t *dest, uint32_t count);
 uint32_t read_rom_window(uint32_t offset, uint8_t *dest, uint32_t count);
 
+// Binds the drive to the device link when it is the device (platform.h): from
+// then on the device's files are only ever read and written on that volume.
 bool probe_drive(char letter);
 // With a letter, probe_drive of that letter alone; with 0, a scan of D to Z.
 bool find_device(char letter);
@@ -80,9 +85,12 @@ extern BusTransport bus_transport;
 // Returns the bytes delivered: 0 when the window command cannot be written.
 int32_t bus_cpu_read(uint32_t address, uint8_t *dest, uint32_t length);
 int32_t bus_cpu_write(uint32_t address, const uint8_t *data, uint32_t count);
-// Returns the bytes actually delivered; a piece whose command cannot be written
-// or whose reply cannot be read counts 0.
+// Returns the bytes delivered before the first piece whose command cannot be
+// written, whose reply cannot be read, or whose reply may be stale (then
+// device_state.stale_reply is set).
 uint32_t bus_ram_read(uint32_t address, uint8_t *dest, uint32_t length);
+// Returns the mailbox bytes written: 512 per block, fewer blocks when the
+// device went away part way, 0 when none.
 int32_t bus_ram_write(uint32_t address, const uint8_t *source, uint32_t length);
 
 // ---- Service commands (firmware update) ---------------------------------
@@ -91,8 +99,9 @@ constexpr uint32_t flash_base = 0x08004000;
 constexpr uint32_t flash_bank_size = 1024;
 constexpr uint32_t flash_bank_count = 20;
 
-void send_boot_select(bool to_bootloader);
-void send_reset();
+// Each returns the bytes written into the mailbox, 0 on failure.
+uint32_t send_boot_select(bool to_bootloader);
+uint32_t send_reset();
 uint32_t send_update_init();
 void send_flash_erase(uint32_t address);
 uint16_t read_flash_check(uint32_t address);

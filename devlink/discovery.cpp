@@ -1,4 +1,5 @@
 #include "devlink/devlink.h"
+#include "devlink/replies.h"
 #include "platform/platform.h"
 
 #include <cstring>
@@ -51,7 +52,14 @@ bool probe_drive(char letter)
                                                                           : sizeof device_state.volume_label - 1;
     std::memcpy(device_state.volume_label, label.data(), n);
     device_state.volume_label[n] = '\0';
-    return read_reply(identity_offset, device_state.identity, sizeof device_state.identity) != 0;
+    // Bound first, so that the identity is read from this very volume; unbound
+    // again when the drive is not the device.
+    if (!os.bind_volume(letter))
+        return false;
+    if (read_reply(identity_offset, device_state.identity, sizeof device_state.identity) != 0)
+        return true;
+    os.bind_volume(0);
+    return false;
 }
 
 bool find_device(char letter)
@@ -72,6 +80,8 @@ bool connect_device()
     const bool found = remembered ? find_device(remembered) || find_device(0) : find_device(0);
     if (!found)
         return false;
+    forget_reply_area();
+    device_state.stale_reply = false;
     uint8_t sector[sector_size] = {};
     put_command(sector, cmd_init);
     send_sectors(sector, sizeof sector);

@@ -1,5 +1,6 @@
 #include "devlink/bytes.h"
 #include "devlink/devlink.h"
+#include "devlink/replies.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,14 +19,14 @@ uint32_t send_service(CommandCode code, int param_at = 0, uint32_t param = 0, in
 
 } // namespace
 
-void send_boot_select(bool to_bootloader)
+uint32_t send_boot_select(bool to_bootloader)
 {
-    send_service(cmd_boot_select, 4, to_bootloader ? 1 : 0, 1);
+    return send_service(cmd_boot_select, 4, to_bootloader ? 1 : 0, 1);
 }
 
-void send_reset()
+uint32_t send_reset()
 {
-    send_service(cmd_reset);
+    return send_service(cmd_reset);
 }
 
 uint32_t send_update_init()
@@ -41,6 +42,7 @@ void send_flash_erase(uint32_t address)
 uint16_t read_flash_check(uint32_t address)
 {
     send_service(cmd_flash_check, 3, address, 4);
+    forget_reply_area(); // it holds a check value now, or whatever was there
     uint8_t reply[2] = {};
     if (read_reply(0, reply, sizeof reply) == 0)
         return 0;

@@ -1,5 +1,6 @@
 #include "devlink/bytes.h"
 #include "devlink/devlink.h"
+#include "devlink/replies.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,16 +34,12 @@ int32_t bus_cpu_write(uint32_t address, const uint8_t *data, uint32_t count)
 uint32_t bus_ram_read(uint32_t address, uint8_t *dest, uint32_t length)
 {
     uint32_t delivered = 0;
-    for (uint32_t offset = 0; offset < length; offset += 1024) {
-        const uint32_t piece = std::min<uint32_t>(1024, length - offset);
-        uint8_t sector[sector_size] = {};
-        put_command(sector, cmd_ram_read);
-        put_le(sector + 4, address & 0xFFFFFF, 3);
-        put_le(sector + 8, piece, 2);
-        // Unsent, the reply area still holds an earlier reply: that piece counts 0.
-        if (send_sectors(sector, sizeof sector) != 0)
-            delivered += read_reply(0, dest + offset, piece);
-        address += piece;
+    while (delivered < length) {
+        const uint32_t piece = std::min<uint32_t>(1024, length - delivered);
+        const uint32_t got = fresh_ram_read(address + delivered, dest + delivered, piece);
+        delivered += got;
+        if (got != piece)
+            break;
     }
     return delivered;
 }

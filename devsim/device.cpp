@@ -183,8 +183,13 @@ long Device::write_mailbox(uint64_t offset, const uint8_t *data, size_t count)
         execute(mailbox_.data() + taken_);
         taken_ += sector_size;
     }
-    // A device that restarts or is unplugged mid-batch never takes the rest.
-    return taken_ + sector_size <= mailbox_.size() ? -1 : long(count);
+    // A device that restarts or is unplugged mid-batch never takes the rest:
+    // the write stops short after the sectors it took.
+    if (taken_ + sector_size <= mailbox_.size()) {
+        const uint64_t accepted = taken_ > offset ? std::min<uint64_t>(taken_ - offset, count) : 0;
+        return accepted > 0 ? long(accepted) : -1;
+    }
+    return long(count);
 }
 
 void Device::close_mailbox()
@@ -315,7 +320,9 @@ Device::Outcome Device::run_command(CommandCode code, const uint8_t *s)
 
 void Device::reply(const uint8_t *data, size_t count)
 {
-    if (faults_.stale_replies > 0) {
+    if (faults_.fresh_replies_first > 0)
+        --faults_.fresh_replies_first;
+    else if (faults_.stale_replies > 0) {
         if (faults_.stale_replies != Faults::every)
             --faults_.stale_replies;
         ++counters_.stale_replies;

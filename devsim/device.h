@@ -44,8 +44,10 @@ struct Faults {
     std::optional<unsigned> vanish_after_commands;
     // This many coming CMD.CMD writes fail.
     unsigned failing_writes = 0;
-    // This many coming replies are not written: N-DRIVER.DMP keeps the previous one.
+    // This many coming replies are not written: N-DRIVER.DMP keeps the previous one ...
     unsigned stale_replies = 0;
+    // ... once this many more have been written.
+    unsigned fresh_replies_first = 0;
     // Reads of N-DRIVER.DMP and DUMP.ROM take count / cap seconds; 0: no cap.
     uint32_t read_bytes_per_second = 0;
     // A reset brings the device back in this mode, whatever was selected ...
@@ -95,8 +97,8 @@ public:
     // CMD.CMD: truncation starts a batch; each 512-byte sector is carried out
     // as soon as it has been written; closing the file ends the batch.
     bool truncate_mailbox();
-    // Returns count, or -1 when the write fails or the volume went away
-    // before every sector of it was taken.
+    // Returns count; the bytes of the sectors taken when the volume went away
+    // part way; -1 when the write fails or none of it was taken.
     long write_mailbox(uint64_t offset, const uint8_t *data, size_t count);
     void close_mailbox();
 

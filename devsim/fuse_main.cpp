@@ -195,14 +195,14 @@ void vol_destroy(void *data)
 
 struct Options {
     char *rom, *board, *sram_size, *sram_file, *flash_file, *app_label, *boot_label, *mode, *reset_ms, *vanish_after,
-        *fail_writes, *stale_replies, *max_read_rate, *reset_into;
+        *fail_writes, *stale_replies, *fresh_replies_first, *max_read_rate, *reset_into;
     int stay_away, help;
 
     // fuse_opt_parse hands over malloc'd copies of the values.
     ~Options()
     {
         for (char *text : {rom, board, sram_size, sram_file, flash_file, app_label, boot_label, mode, reset_ms, vanish_after,
-                           fail_writes, stale_replies, max_read_rate, reset_into})
+                           fail_writes, stale_replies, fresh_replies_first, max_read_rate, reset_into})
             std::free(text);
     }
 };
@@ -221,6 +221,7 @@ const fuse_opt option_spec[] = {
     OPTION("--vanish-after=%s", vanish_after, 0),
     OPTION("--fail-writes=%s", fail_writes, 0),
     OPTION("--stale-replies=%s", stale_replies, 0),
+    OPTION("--fresh-replies-first=%s", fresh_replies_first, 0),
     OPTION("--max-read-rate=%s", max_read_rate, 0),
     OPTION("--reset-into=%s", reset_into, 0),
     OPTION("--stay-away-after-reset", stay_away, 1),
@@ -246,7 +247,8 @@ const char usage[] =
     "Faults:\n"
     "  --vanish-after=N        files gone for good after N commands\n"
     "  --fail-writes=N|all     the next N writes of CMD.CMD fail\n"
-    "  --stale-replies=N|all   the next N replies are not written\n"
+    "  --stale-replies=N|all   the next N replies are not written ...\n"
+    "  --fresh-replies-first=K ... once K more have been\n"
     "  --max-read-rate=BYTES   bytes per second for reads of N-DRIVER.DMP and DUMP.ROM\n"
     "  --reset-into=MODE       come back from a reset in MODE, whatever was selected\n"
     "  --stay-away-after-reset never come back from a reset\n"
@@ -374,6 +376,8 @@ devsim::DeviceConfig device_config(const Options &o, Volume &v)
         config.faults.failing_writes = count_option(o.fail_writes, "write count");
     if (o.stale_replies)
         config.faults.stale_replies = count_option(o.stale_replies, "reply count");
+    if (o.fresh_replies_first)
+        config.faults.fresh_replies_first = size_option(o.fresh_replies_first, "reply count");
     if (o.max_read_rate)
         config.faults.read_bytes_per_second = size_option(o.max_read_rate, "read rate");
     if (o.reset_into)

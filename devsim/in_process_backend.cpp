@@ -21,13 +21,14 @@ Device &InProcessBackend::add_device(char letter, DeviceConfig config, std::stri
     d.device = std::make_unique<Device>(std::move(config), clock_);
     d.removable = true;
     d.label = std::move(volume_label);
+    d.volume = ++volumes_made_;
     return *d.device;
 }
 
 void InProcessBackend::add_drive(char letter, bool removable, std::string volume_label)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    drives_[letter] = Drive{nullptr, removable, std::move(volume_label)};
+    drives_[letter] = Drive{nullptr, removable, std::move(volume_label), ++volumes_made_};
 }
 
 Device &InProcessBackend::device(char letter)
@@ -54,7 +55,7 @@ Device *InProcessBackend::device_file(const std::string &path, File *file)
         return nullptr;
     Drive *d = present(path[0]);
     const std::optional<File> named = file_named(path.substr(3));
-    if (!d || !d->device || !named)
+    if (!d || !d->device || !named || (path[0] == bound_letter_ && d->volume != bound_volume_))
         return nullptr;
     *file = *named;
     return d->device.get();
@@ -84,6 +85,15 @@ std::string InProcessBackend::volume_label(char letter)
     return d ? d->label : std::string();
 }
 
+bool InProcessBackend::bind_volume(char letter)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Drive *d = letter ? present(letter) : nullptr;
+    bound_letter_ = d ? letter : 0;
+    bound_volume_ = d ? d->volume : 0;
+    return !letter || d;
+}
+
 long InProcessBackend::read_direct(const std::string &path, uint64_t offset, void *dest, size_t count)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -97,8 +107,8 @@ long InProcessBackend::write_file(const std::string &path, const void *data, siz
     std::lock_guard<std::mutex> lock(mutex_);
     File file;
     Device *device = device_file(path, &file);
-    // Only the mailbox is writable on the device's volume.
-    if (!device || file != File::mailbox || !device->truncate_mailbox())
+    // Only the mailbox is writable, and only on the bound volume.
+    if (!device || path[0] != bound_letter_ || file != File::mailbox || !device->truncate_mailbox())
         return -1;
     const long written = device->write_mailbox(0, static_cast<const uint8_t *>(data), count);
     device->close_mailbox();

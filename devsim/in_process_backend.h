@@ -22,7 +22,8 @@ public:
     InProcessBackend(const InProcessBackend &) = delete;
     InProcessBackend &operator=(const InProcessBackend &) = delete;
 
-    // A device volume at a letter; the reference lives as long as the backend.
+    // A device volume at a letter; the reference lives as long as the letter
+    // keeps it. A volume put where another was is another volume.
     Device &add_device(char letter, DeviceConfig config = {}, std::string volume_label = "SFC-DEVSIM");
     // A drive that is not the device: no files at all.
     void add_drive(char letter, bool removable, std::string volume_label = {});
@@ -35,6 +36,7 @@ public:
     uint32_t drive_mask() override;
     bool is_removable(char letter) override;
     std::string volume_label(char letter) override;
+    bool bind_volume(char letter) override;
     long read_direct(const std::string &path, uint64_t offset, void *dest, size_t count) override;
     long write_file(const std::string &path, const void *data, size_t count) override;
     void sleep_ms(unsigned ms) override { advance_ms(ms); }
@@ -49,16 +51,21 @@ private:
         std::unique_ptr<Device> device; // null for a plain drive
         bool removable = true;
         std::string label;
+        unsigned volume = 0; // tells this volume from any other ever put at the letter
     };
 
     // The drive at a letter if its volume is there now, else null.
     Drive *present(char letter);
-    // The device file a path "X:\NAME" names, if that device is there now.
+    // The device file a path "X:\NAME" names, if that device is there now and,
+    // at the bound letter, is still the bound volume.
     Device *device_file(const std::string &path, File *file);
 
     VirtualClock clock_;
     std::mutex mutex_;
     std::map<char, Drive> drives_;
+    unsigned volumes_made_ = 0;
+    char bound_letter_ = 0;
+    unsigned bound_volume_ = 0;
 };
 
 } // namespace devsim

@@ -6,8 +6,11 @@
 #include "platform/platform.h"
 #include "script/script_host.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -33,6 +36,13 @@ bool FamicomThread::run_job()
         emit log(tr("Initialize device error."));
         return false;
     }
+    // The bootloader does not drive the cartridge bus: whatever a job read would be 0xFF.
+    if (identity_starts_with("BOOT")) {
+        emit log(tr("Device in bootloader mode.\nPlease reinsert usb cable."));
+        return false;
+    }
+    if (!identify())
+        return false;
 
     const int size = job_size();
     // Zero-filled, and aligned so that the device's reads land in it directly.
@@ -43,17 +53,65 @@ bool FamicomThread::run_job()
     }
     buffer = owned.data();
 
-    if (kind == SaveWrite && !load_save_file())
-        return false;
+    if (kind == SaveWrite)
+        return load_save_file() && back_up_save() && run_script(kind);
+    return run_script(kind) && save_buffer(size);
+}
 
-    if (!run_job_script(*this)) {
-        if (!transfer_failure.isEmpty())
-            emit log(transfer_failure);
+bool FamicomThread::identify()
+{
+    uint8_t area[header_area_size] = {};
+    if (bus_transport.cpu_read(header_area_address, area, header_area_size) != int32_t(header_area_size)) {
+        emit log(tr("Read ROM error."));
         return false;
     }
-    if (kind == SaveWrite)
+    cartridge = CartInfo();
+    identifyCartridge(area, cartridge);
+    return true;
+}
+
+bool FamicomThread::run_script(int stage)
+{
+    position = 0;
+    if (run_job_script(*this, stage))
         return true;
-    return save_buffer(size);
+    if (!transfer_failure.isEmpty())
+        emit log(transfer_failure);
+    if (stage == SaveWrite && !backup.isEmpty())
+        emit log(tr("The save the cartridge held before is kept in %1").arg(backup));
+    return false;
+}
+
+bool FamicomThread::back_up_save()
+{
+    backup.clear();
+    const platform::DirectBuffer copy{size_t(ram_size)};
+    uint8_t *const save = buffer;
+    buffer = copy.data();
+    const bool read = copy.data() && run_script(SaveRead);
+    buffer = save;
+    if (!read) {
+        emit log(tr("The cartridge's save could not be read for a backup: nothing was written to the cartridge."));
+        return false;
+    }
+
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/saves";
+    const QString stem = folder + "/" + file_title(cartridge) + " " +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HHmmss"));
+    QString path = stem + ".srm";
+    for (int n = 2; QFile::exists(path); ++n)
+        path = stem + QStringLiteral(" (%1).srm").arg(n);
+    // QSaveFile flushes the file to disk before it takes its name.
+    QSaveFile file(path);
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char *>(copy.data()), ram_size) != ram_size || !file.commit()) {
+        emit log(tr("The cartridge's save could not be backed up to %1: nothing was written to the cartridge.")
+                     .arg(path));
+        return false;
+    }
+    backup = path;
+    emit log(tr("The cartridge's save is backed up in %1").arg(path));
+    return true;
 }
 
 bool FamicomThread::within_reach()
@@ -98,11 +156,19 @@ bool FamicomThread::load_save_file()
 bool FamicomThread::save_buffer(int size)
 {
     // Written beside the target and renamed over it only when complete, so a
-    // failure never destroys an existing file.
+    // failure never destroys an existing file. Where no file can be made
+    // beside it the target is not written in place either.
     QSaveFile file(file_name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char *>(buffer), size) != size ||
-        !file.commit()) {
+    // Unbuffered and to the last byte, so that a failed write says why (a full disk, say).
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    for (qint64 done = 0; written && done < size;) {
+        const qint64 n = file.write(reinterpret_cast<const char *>(buffer) + done, size - done);
+        written = n > 0;
+        done += n;
+    }
+    if (!written || !file.commit()) {
         emit log(tr("Save file error.") + file_name);
+        emit log(tr("%1: a file of that name is left as it was.").arg(file.errorString()));
         return false;
     }
     emit log(tr("Save file success.") + file_name);

@@ -4,6 +4,9 @@
 #include "devlink/devlink.h"
 #include "platform/platform.h"
 
+#include <algorithm>
+#include <vector>
+
 void UpdateThread::run()
 {
     const int code = decide_and_update();
@@ -32,17 +35,20 @@ int UpdateThread::decide_and_update()
         }
         return restart_into_bootloader();
     }
-    if (identity_starts_with("BOOT_SFC_V2_400"))
+    // Any second-generation bootloader, as after a restart: a device that a
+    // failed update left in one can always be finished.
+    if (identity_starts_with("BOOT_SFC_V2"))
         return update();
+    // A device the update cannot serve has not been updated.
     emit log(tr("Firmware not need update or not support."));
-    return 1;
+    return 0;
 }
 
 int UpdateThread::restart_into_bootloader()
 {
     emit log(tr("Try reboot to bootloader please wait...."));
     send_boot_select(true);
-    send_reset();
+    send_reset(); // whether it was taken shows at the reconnection
     emit log(tr("System reboot, please wait 5 s...."));
     for (int s = 4; s >= 0; --s) {
         platform::backend().sleep_ms(1000);
@@ -90,8 +96,62 @@ int UpdateThread::update()
         }
         emit set_progress(k, int(flash_bank_count));
     }
-    send_boot_select(false);
-    send_reset();
+    if (!verify_banks())
+        return 0;
+    if (send_boot_select(false) == 0 || send_reset() == 0) {
+        emit log(tr("The new firmware is written, but the device could not be told to start it: run Update "
+                    "Firmware again."));
+        return 0;
+    }
     emit log(tr("Update firmware successful."));
     return 1;
+}
+
+bool UpdateThread::verify_banks()
+{
+    // A check the device did not answer repeats the previous reply. So every
+    // bank is checked once more in an order where each check expects another
+    // value than the one before it, and a reply equal to the one before is
+    // not taken. A bank whose value all the rest share (padding, say) is
+    // checked right after an already verified bank that differs.
+    std::vector<int> left;
+    for (int j = int(flash_bank_count) - 1; j >= 0; --j)
+        left.push_back(j);
+    std::vector<int> verified;
+    uint16_t previous = read_flash_check(flash_base); // bank 0, verified last in the loop
+    while (!left.empty()) {
+        const auto next = std::find_if(left.begin(), left.end(), [&](int j) { return bank_check_values[j] != previous; });
+        const bool separator = next == left.end();
+        int bank;
+        if (!separator) {
+            bank = *next;
+            left.erase(next);
+        } else {
+            const auto apart = std::find_if(verified.begin(), verified.end(),
+                                            [&](int j) { return bank_check_values[j] != previous; });
+            if (apart == verified.end()) {
+                emit log(tr("The banks' check values cannot be told apart, so the device's answers cannot be "
+                            "verified."));
+                emit log(tr("Upgrade firmware failed!"));
+                return false;
+            }
+            bank = *apart;
+        }
+        const uint16_t value = read_flash_check(flash_base + flash_bank_size * uint32_t(bank));
+        if (value == previous) {
+            emit log(tr("Bank %1's check value repeats the reply before it: the device may not have answered.")
+                         .arg(bank));
+            emit log(tr("Upgrade firmware failed!"));
+            return false;
+        }
+        if (value != bank_check_values[bank]) {
+            emit log(tr("Error Write Firmware: ") + QString::number(bank));
+            emit log(tr("Upgrade firmware failed!"));
+            return false;
+        }
+        previous = value;
+        if (!separator)
+            verified.push_back(bank);
+    }
+    return true;
 }

@@ -22,4 +22,6 @@ private:
     int decide_and_update();
     int restart_into_bootloader();
     int update();
+    // Every bank checked again, each reply told from the one before it.
+    bool verify_banks();
 };

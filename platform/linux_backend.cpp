@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -41,9 +42,30 @@ struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
 };
 
+bool on(int fd, dev_t device)
+{
+    struct stat st;
+    return device == 0 || (fstat(fd, &st) == 0 && st.st_dev == device);
+}
+
+// Creates the file, but only when its folder lies on the device.
+int create_on(const std::string &local, dev_t device)
+{
+    const size_t slash = local.find_last_of('/');
+    if (slash == std::string::npos)
+        return -1;
+    const int dir = open(local.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return -1;
+    const int fd = on(dir, device) ? openat(dir, local.c_str() + slash + 1, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)
+                                   : -1;
+    close(dir);
+    return fd;
+}
+
 } // namespace
 
-long read_file_direct(const std::string &local, uint64_t offset, void *dest, size_t count)
+long read_file_direct(const std::string &local, uint64_t offset, void *dest, size_t count, dev_t on_device)
 {
     if (!dest)
         return -1;
@@ -56,6 +78,10 @@ long read_file_direct(const std::string &local, uint64_t offset, void *dest, siz
     }
     if (fd < 0)
         return -1;
+    if (!on(fd, on_device)) {
+        close(fd);
+        return -1;
+    }
 
     long result;
     if (aligned(reinterpret_cast<uintptr_t>(dest)) && aligned(offset) && aligned(count)) {
@@ -78,32 +104,73 @@ long read_file_direct(const std::string &local, uint64_t offset, void *dest, siz
     return result;
 }
 
-template <typename Operation>
-long LinuxBackend::on_local_file(const std::string &path, Operation operation)
+bool LinuxBackend::bind_volume(char letter)
 {
-    const std::string known = local_path(path, false);
-    const long result = known.empty() ? -1 : operation(known);
-    if (result >= 0)
-        return result;
-    const std::string fresh = local_path(path, true);
-    return fresh.empty() || fresh == known ? result : operation(fresh);
+    Volume volume;
+    struct stat st;
+    Bound bound;
+    if (letter && volume_at(letter, true, &volume) && stat(volume.mount_point.c_str(), &st) == 0)
+        bound = {letter, volume.mount_point, st.st_dev};
+    std::lock_guard<std::mutex> lock(mutex_);
+    bound_ = bound;
+    return !letter || bound_.letter;
+}
+
+bool LinuxBackend::still_bound(const Bound &bound)
+{
+    Volume volume;
+    return (volume_at(bound.letter, false, &volume) && volume.mount_point == bound.mount_point) ||
+           (volume_at(bound.letter, true, &volume) && volume.mount_point == bound.mount_point);
+}
+
+LinuxBackend::Bound LinuxBackend::bound()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bound_;
 }
 
 long LinuxBackend::read_direct(const std::string &path, uint64_t offset, void *dest, size_t count)
 {
-    return on_local_file(path, [&](const std::string &local) { return read_file_direct(local, offset, dest, count); });
+    if (path.size() < 4 || path[1] != ':' || path[2] != '\\')
+        return -1;
+    const char letter = path[0];
+    const std::string name = path.substr(3);
+    const Bound b = bound();
+    // The bound volume's files, while its letter still names it, and from no other volume.
+    if (letter == b.letter)
+        return still_bound(b) ? read_file_direct(b.mount_point + "/" + name, offset, dest, count, b.device) : -1;
+    // Discovery reads files of volumes not bound yet. The device's files are
+    // touched for every command, so the mount table is read again only when a
+    // read fails and the volume may have moved.
+    Volume known, fresh;
+    const long result =
+        volume_at(letter, false, &known) ? read_file_direct(known.mount_point + "/" + name, offset, dest, count) : -1;
+    if (result >= 0 || !volume_at(letter, true, &fresh) || fresh.mount_point == known.mount_point)
+        return result;
+    return read_file_direct(fresh.mount_point + "/" + name, offset, dest, count);
 }
 
 long LinuxBackend::write_file(const std::string &path, const void *data, size_t count)
 {
-    return on_local_file(path, [&](const std::string &local) { return write_file_synced(local, data, count); });
+    const Bound b = bound();
+    if (path.size() < 4 || path[1] != ':' || path[2] != '\\' || !b.letter || path[0] != b.letter || !still_bound(b))
+        return -1;
+    return write_file_synced(b.mount_point + "/" + path.substr(3), data, count, b.device);
 }
 
-long write_file_synced(const std::string &local, const void *data, size_t count)
+long write_file_synced(const std::string &local, const void *data, size_t count, dev_t on_device)
 {
-    const int fd = open(local.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = open(local.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        fd = create_on(local, on_device);
     if (fd < 0)
         return -1;
+    // Checked before anything changes: a folder left where the volume was, or
+    // another volume mounted there, is never written.
+    if (!on(fd, on_device) || ftruncate(fd, 0) != 0) {
+        close(fd);
+        return -1;
+    }
     size_t done = 0;
     while (done < count) {
         const ssize_t n = write(fd, static_cast<const uint8_t *>(data) + done, count - done);
@@ -116,7 +183,9 @@ long write_file_synced(const std::string &local, const void *data, size_t count)
     // The device acts on the sectors only once they reach it, before the reply is read.
     const bool synced = fsync(fd) == 0 || errno == EINVAL;
     close(fd);
-    return done == count && synced ? long(done) : -1;
+    if (done == count)
+        return synced ? long(done) : -1;
+    return done > 0 ? long(done) : -1;
 }
 
 void LinuxBackend::sleep_ms(unsigned ms)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace platform {
 
 struct Volume {
@@ -22,36 +24,46 @@ std::vector<Volume> parse_mountinfo(const std::string &text);
 bool is_removable_volume(const Volume &volume);
 
 // Reads a local file past the page cache (O_DIRECT, through an aligned bounce
-// buffer when dest, offset or count is unaligned). Bytes delivered, -1 on failure.
-long read_file_direct(const std::string &local_path, uint64_t offset, void *dest, size_t count);
+// buffer when dest, offset or count is unaligned). Bytes delivered, -1 on
+// failure, or when on_device is not 0 and the file lies on another device.
+long read_file_direct(const std::string &local_path, uint64_t offset, void *dest, size_t count, dev_t on_device = 0);
 
-// Creates or truncates a local file, writes it and waits until the data is on
-// the device. Bytes written, -1 on failure.
-long write_file_synced(const std::string &local_path, const void *data, size_t count);
+// Writes a local file on the given device from its start and waits until the
+// data is on the device. The file is truncated first, and created only in a
+// folder on that device; nothing is changed anywhere else. Bytes written
+// (fewer when the device went away part way), -1 when nothing was.
+long write_file_synced(const std::string &local_path, const void *data, size_t count, dev_t on_device);
 
 class LinuxBackend : public Backend {
 public:
     uint32_t drive_mask() override;
     bool is_removable(char letter) override;
     std::string volume_label(char letter) override;
+    bool bind_volume(char letter) override;
     long read_direct(const std::string &path, uint64_t offset, void *dest, size_t count) override;
     long write_file(const std::string &path, const void *data, size_t count) override;
     void sleep_ms(unsigned ms) override;
 
 private:
+    // The volume a letter is bound to: its mount point and the device number
+    // of its files.
+    struct Bound {
+        char letter = 0;
+        std::string mount_point;
+        dev_t device = 0;
+    };
+
     // Removable volumes in letter order, D first, read afresh from the mount table.
     std::vector<Volume> removable_volumes();
-    // The local path of "X:\NAME", or "" when X names no volume: by the volumes
-    // the last look found, or by a fresh look.
-    std::string local_path(const std::string &path, bool rescan);
-    // Runs the file operation on the path's local file. The device's files are
-    // touched for every command, so the mount table is read again only when the
-    // operation fails and the volume may have moved.
-    template <typename Operation>
-    long on_local_file(const std::string &path, Operation operation);
+    // The volume a letter names, by the volumes the last look found or by a fresh look.
+    bool volume_at(char letter, bool rescan, Volume *volume);
+    Bound bound();
+    // Whether the bound letter still names its volume, by the last look or else a fresh one.
+    bool still_bound(const Bound &bound);
 
     std::mutex mutex_;
     std::vector<Volume> known_;
+    Bound bound_;
 };
 
 } // namespace platform

@@ -162,11 +162,8 @@ std::string LinuxBackend::volume_label(char letter)
     return slash == std::string::npos ? v.mount_point : v.mount_point.substr(slash + 1);
 }
 
-std::string LinuxBackend::local_path(const std::string &path, bool rescan)
+bool LinuxBackend::volume_at(char letter, bool rescan, Volume *volume)
 {
-    if (path.size() < 4 || path[1] != ':' || path[2] != '\\')
-        return {};
-    const char letter = path[0];
     std::vector<Volume> volumes;
     if (rescan) {
         volumes = removable_volumes();
@@ -175,8 +172,9 @@ std::string LinuxBackend::local_path(const std::string &path, bool rescan)
         volumes = known_;
     }
     if (letter < 'D' || letter > 'Z' || size_t(letter - 'D') >= volumes.size())
-        return {};
-    return volumes[letter - 'D'].mount_point + "/" + path.substr(3);
+        return false;
+    *volume = volumes[size_t(letter - 'D')];
+    return true;
 }
 
 } // namespace platform

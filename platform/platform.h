@@ -3,6 +3,13 @@
 // Volumes are named by drive letters ('A' + n for bit n of drive_mask()); a path
 // is "X:\NAME" for the file NAME in the root of volume X. Production code always
 // uses the Linux backend; tests install another one with set_backend().
+//
+// A letter may name another volume tomorrow (on Linux the letters are worked
+// out from the mount table, so they move when a volume goes away). So once the
+// device is found its letter is bound to that volume: from then on a file
+// operation on that letter fails, and is never retried elsewhere, unless the
+// letter still names that very volume. Files are only ever written on the
+// bound volume.
 #pragma once
 
 #include <cstddef>
@@ -23,11 +30,15 @@ public:
     virtual bool is_removable(char letter) = 0;
     // The volume's label, or "" when it has none or the letter is unknown.
     virtual std::string volume_label(char letter) = 0;
+    // Binds the letter to the volume it names now; 0 clears the binding.
+    // False, leaving nothing bound, when the letter names no volume.
+    virtual bool bind_volume(char letter) = 0;
     // Reads up to count bytes of an existing file at offset, past every cache.
     // Returns the bytes delivered (fewer at the end of the file), -1 on failure.
     virtual long read_direct(const std::string &path, uint64_t offset, void *dest, size_t count) = 0;
-    // Creates or truncates the file, writes count bytes and returns once they
-    // are on the device. Returns the bytes written, -1 on failure.
+    // Creates or truncates a file on the bound volume, writes count bytes and
+    // returns once they are on the device. Returns the bytes written (fewer
+    // when the volume went away part way), -1 when nothing could be written.
     virtual long write_file(const std::string &path, const void *data, size_t count) = 0;
     virtual void sleep_ms(unsigned ms) = 0;
 };

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 
 // Largest read a script may ask for at once: the largest ROM of the profile.
@@ -108,10 +110,16 @@ SQInteger read_native(HSQUIRRELVM vm, Transport transport, int progress_max, con
         return result;
 
     JobRecord &job = job_of(vm);
+    device_state.stale_reply = false;
     const int64_t got = transport(uint32_t(address), job.buffer + job.position, uint32_t(length));
     if (got > 0)
         job.position += int(got);
     emit job.set_progress(job.position, progress_max);
+    if (got < length && device_state.stale_reply)
+        return stop(vm, tr("%1 read at 0x%2 got a reply that cannot be told from the one before: the device may not "
+                           "have answered.")
+                            .arg(QString::fromLatin1(what))
+                            .arg((uint32_t(address) + uint32_t(got)) & 0xFFFFFF, 6, 16, QLatin1Char('0')));
     if (got < length)
         return stop(vm, tr("%1 read at 0x%2 delivered %3 of %4 bytes.")
                             .arg(QString::fromLatin1(what))
@@ -145,12 +153,22 @@ SQInteger ram_write(HSQUIRRELVM vm)
         return result;
 
     JobRecord &job = job_of(vm);
-    const bool sent = length == 0 || bus_transport.ram_write(uint32_t(address), job.buffer + job.position, uint32_t(length)) > 0;
+    const int32_t batch = (length + 255) / 256 * int32_t(sector_size);
+    const int32_t sent = length == 0 ? 0 : bus_transport.ram_write(uint32_t(address), job.buffer + job.position, uint32_t(length));
+    // Whole blocks reached the device up to where the batch stopped.
+    const int32_t written = std::min(std::max(sent, 0) / int32_t(sector_size) * 256, length);
+    const int stopped_at = job.position + written;
     job.position += length;
     emit job.set_progress(job.position, job.ram_size);
-    if (!sent)
-        return stop(vm, tr("SRAM write at 0x%1 failed.").arg(address, 6, 16, QLatin1Char('0')));
-    return 0;
+    if (sent == batch)
+        return 0;
+    if (stopped_at == 0)
+        return stop(vm, tr("SRAM write at 0x%1 failed: nothing was written to the cartridge.")
+                            .arg(address, 6, 16, QLatin1Char('0')));
+    return stop(vm, tr("SRAM write stopped at save offset 0x%1 (bus address 0x%2): the cartridge's save is now "
+                       "partly written.")
+                        .arg(stopped_at, 0, 16)
+                        .arg((address + written) & 0xFFFFFF, 6, 16, QLatin1Char('0')));
 }
 
 SQInteger cpu_write(HSQUIRRELVM vm)

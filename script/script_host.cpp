@@ -121,7 +121,12 @@ void script_print(HSQUIRRELVM vm, const char *format, ...)
 
 bool run_job_script(JobRecord &job)
 {
-    const EntryCall *entry = entry_for(job.kind);
+    return run_job_script(job, job.kind);
+}
+
+bool run_job_script(JobRecord &job, int kind)
+{
+    const EntryCall *entry = entry_for(kind);
     if (!entry) {
         emit job.log(tr("Unknow operate!"));
         return false;

@@ -14,6 +14,9 @@ typedef SQVM *HSQUIRRELVM;
 // end: a missing entry function, an error inside it or a stopped transfer
 // (job.transfer_failure) make the stage fail.
 bool run_job_script(JobRecord &job);
+// The same for a job of another kind with this record's sizes and buffer: a
+// save write backs the save up by running the script's save_dump first.
+bool run_job_script(JobRecord &job, int kind);
 
 // Opens an engine for the job with the root table pushed, print and error
 // functions and the input/output library installed.

@@ -26,8 +26,15 @@ public:
     std::map<char, FakeDrive> drives;
     std::vector<Read> reads;
     std::vector<std::string> probed_labels;
+    char bound = 0; // the letter the device link bound, not enforced here
     std::vector<std::vector<uint8_t>> mailbox_writes; // every CMD.CMD write, in order
     bool fail_writes = false;
+    size_t write_cut = 0; // when set, a write takes only this many bytes: the volume went away part way
+    // Answer cmd_ram_read as the device does, with the bus bytes at its
+    // address (here DUMP.ROM's bytes at the address AND 0x7FFFFF).
+    bool answer_ram_reads = false;
+    // ... except for this many replies to come, which are not written.
+    unsigned stale_replies = 0;
     // Called after each CMD.CMD write, so a test can answer the command.
     std::function<void(FakeBackend &, const std::vector<uint8_t> &)> on_command;
 
@@ -52,6 +59,11 @@ public:
         const auto it = drives.find(letter);
         return it == drives.end() ? std::string() : it->second.label;
     }
+    bool bind_volume(char letter) override
+    {
+        bound = letter && drives.count(letter) ? letter : 0;
+        return !letter || bound;
+    }
     long read_direct(const std::string &path, uint64_t offset, void *dest, size_t count) override
     {
         reads.push_back({path, offset, count});
@@ -69,15 +81,36 @@ public:
         std::vector<uint8_t> *file = lookup(path, true);
         if (!file || fail_writes)
             return -1;
+        if (write_cut && write_cut < count)
+            count = write_cut;
         file->assign(static_cast<const uint8_t *>(data), static_cast<const uint8_t *>(data) + count);
         if (path.size() > 3 && path.substr(3) == "CMD.CMD") {
             mailbox_writes.push_back(*file);
+            if (answer_ram_reads)
+                answer(path[0], *file);
             if (on_command)
                 on_command(*this, *file);
         }
         return long(count);
     }
     void sleep_ms(unsigned) override {}
+
+    void answer(char letter, const std::vector<uint8_t> &batch)
+    {
+        std::vector<uint8_t> &rom = drives[letter].files["DUMP.ROM"], &reply = drives[letter].files["N-DRIVER.DMP"];
+        for (size_t at = 0; at + 512 <= batch.size(); at += 512) {
+            const uint8_t *s = batch.data() + at;
+            if (s[1] != 0x0F || s[2] != 0x09)
+                continue;
+            if (stale_replies > 0) {
+                --stale_replies;
+                continue;
+            }
+            const uint32_t address = uint32_t(s[4] | s[5] << 8 | s[6] << 16) & 0x7FFFFF, n = uint32_t(s[8] | s[9] << 8);
+            for (uint32_t i = 0; i < n && address + i < rom.size() && i < reply.size(); ++i)
+                reply[i] = rom[address + i];
+        }
+    }
 
     std::vector<uint8_t> *lookup(const std::string &path, bool create = false)
     {

@@ -70,28 +70,88 @@ TEST_F(Transport, CpuWriteSendsOneSectorPerByteInOneBatch)
 
 TEST_F(Transport, RamReadGoesInPiecesOf1024AndCountsWhatArrived)
 {
-    int piece = 0;
-    fake.on_command = [&](FakeBackend &, const std::vector<uint8_t> &) {
-        std::fill(reply().begin(), reply().begin() + 1024, uint8_t(0x10 + piece++));
-    };
+    fake.answer_ram_reads = true;
+    std::vector<uint8_t> &bus = *fake.lookup("D:\\DUMP.ROM");
+    for (size_t i = 0; i < bus.size(); ++i)
+        bus[i] = uint8_t(i * 7 + (i >> 10));
     std::vector<uint8_t> dest(2500);
     EXPECT_EQ(bus_ram_read(0, dest.data(), 2500), 2500u);
-    ASSERT_EQ(fake.mailbox_writes.size(), 3u);
-    const uint32_t at[] = {0x000, 0x400, 0x800}, n[] = {1024, 1024, 452};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(le(fake.mailbox_writes[i], 1, 2), 0x090Fu);
-        EXPECT_EQ(le(fake.mailbox_writes[i], 4, 3), at[i]);
-        EXPECT_EQ(fake.mailbox_writes[i][7], 0);
-        EXPECT_EQ(le(fake.mailbox_writes[i], 8, 2), n[i]);
-        EXPECT_EQ(dest[at[i]], 0x10 + i);
+    EXPECT_TRUE(std::equal(dest.begin(), dest.end(), bus.begin()));
+
+    // The pieces at 0x000, 0x400 and 0x800; the first is asked again after
+    // known bytes were put in the reply area, which held nothing known yet.
+    std::vector<std::pair<uint32_t, uint32_t>> reads;
+    for (const auto &w : fake.mailbox_writes)
+        if (le(w, 1, 2) == 0x090F) {
+            EXPECT_EQ(w[7], 0);
+            reads.push_back({le(w, 4, 3), le(w, 8, 2)});
+        }
+    ASSERT_EQ(reads.size(), 5u);
+    EXPECT_GE(reads[1].first, 0xFFC0u);
+    EXPECT_EQ(reads[1].second, 16u);
+    reads.erase(reads.begin() + 1);
+    EXPECT_EQ(reads, (std::vector<std::pair<uint32_t, uint32_t>>{{0x000, 1024}, {0x000, 1024}, {0x400, 1024}, {0x800, 452}}));
+    for (const auto &r : fake.reads) {
+        if (r.path == "D:\\N-DRIVER.DMP") {
+            EXPECT_EQ(r.offset, 0u);
+        }
     }
-    EXPECT_EQ(fake.reads.size(), 3u);
-    for (const auto &r : fake.reads)
-        EXPECT_EQ(r.offset, 0u);
 
     // A device that stops answering is not reported as a full read.
     fake.on_command = [&](FakeBackend &f, const std::vector<uint8_t> &) { f.drives.erase('D'); };
     EXPECT_EQ(bus_ram_read(0, dest.data(), 2048), 0u);
+}
+
+// A reply the device did not write leaves the previous one in place. Only a
+// reply that differs from what the area is known to hold is taken; otherwise
+// known bytes are put there and the piece is asked again.
+TEST_F(Transport, RamReadTakesOnlyRepliesItCanTellFromTheOneBefore)
+{
+    const struct {
+        const char *what;
+        uint8_t save_fill;     // the save's bytes; 0: every piece differs
+        uint8_t header_fill;   // the known bytes at 00:FFC0; 0: a pattern
+        unsigned stale;        // replies the device does not write
+        bool stale_first;      // ... from the first one on, else from the fourth
+        uint32_t delivered;
+        size_t exchanges;      // cmd_ram_read sectors sent
+    } cases[] = {
+        {"pieces that differ", 0, 0, 0, false, 4096, 6},
+        {"a blank save: known bytes between the pieces", 0xFF, 0, 0, false, 4096, 10},
+        {"a stale first reply is never taken", 0, 0, 1, true, 4096, 6},
+        {"one stale reply in the middle: asked again", 0, 0, 1, false, 4096, 8},
+        {"a device that stops answering after a while", 0, 0, 99, false, 1024, 5},
+        {"no reply ever", 0, 0, 99, true, 0, 2},
+        {"nothing known to tell a blank save by (no cartridge)", 0xFF, 0xFF, 0, false, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.add_device('D');
+        device_state = {};
+        ASSERT_TRUE(connect_device());
+        fake.mailbox_writes.clear();
+        fake.answer_ram_reads = true;
+        std::vector<uint8_t> &bus = *fake.lookup("D:\\DUMP.ROM");
+        for (size_t i = 0; i < 0x1000; ++i)
+            bus[0x700000 + i] = c.save_fill ? c.save_fill : uint8_t(i * 7 + (i >> 10));
+        for (size_t i = 0xE000; i < 0x10000; ++i)
+            bus[i] = c.header_fill ? c.header_fill : uint8_t(i * 13);
+        unsigned answered = 0;
+        fake.stale_replies = c.stale_first ? c.stale : 0;
+        fake.on_command = [&](FakeBackend &f, const std::vector<uint8_t> &w) {
+            if (!c.stale_first && le(w, 1, 2) == 0x090F && ++answered == 3)
+                f.stale_replies = c.stale;
+        };
+        std::vector<uint8_t> dest(0x1000, 0);
+        EXPECT_EQ(bus_ram_read(0x700000, dest.data(), 0x1000), c.delivered);
+        EXPECT_TRUE(std::equal(dest.begin(), dest.begin() + c.delivered, bus.begin() + 0x700000));
+        EXPECT_EQ(device_state.stale_reply, c.delivered < 0x1000);
+        EXPECT_EQ(std::count_if(fake.mailbox_writes.begin(), fake.mailbox_writes.end(),
+                                [](const std::vector<uint8_t> &w) { return le(w, 1, 2) == 0x090F; }),
+                  long(c.exchanges));
+        fake.on_command = nullptr;
+        fake.stale_replies = 0;
+    }
 }
 
 TEST_F(Transport, RamReadPiecesWhoseCommandIsNotWrittenDeliverNothing)

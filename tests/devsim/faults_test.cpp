@@ -43,11 +43,9 @@ TEST_F(Faults, FailingWritesStaleRepliesAndTheReadCap)
     f = {};
     f.stale_replies = 1;
     device.set_faults(f);
-    uint8_t reply[4];
+    uint8_t reply[4] = {};
     EXPECT_EQ(bus_ram_read(0x700000, reply, 4), 4u);
-    EXPECT_EQ(reply[0], 0x00) << "the reply file still holds what it had";
-    EXPECT_EQ(bus_ram_read(0x700000, reply, 4), 4u);
-    EXPECT_EQ(reply[0], 0x77);
+    EXPECT_EQ(reply[0], 0x77) << "the stale reply is not taken: the read is asked again";
     EXPECT_EQ(device.counters().stale_replies, 1u);
 
     f = {};
@@ -61,4 +59,20 @@ TEST_F(Faults, FailingWritesStaleRepliesAndTheReadCap)
     // rest carried over, so the cap holds on average.
     EXPECT_EQ(backend.now_ms() - start, 62u);
     EXPECT_EQ(device.counters().throttle_ms, 62u);
+}
+
+// Another volume put at the device's letter is never used in its place: the
+// device link fails until it connects again, and binds the new one then.
+TEST_F(Faults, AnotherVolumeAtTheBoundLetterIsNeverUsed)
+{
+    plug_with({});
+    ASSERT_TRUE(connect_device());
+    devsim::Device &other = plug_with({});
+    uint8_t b[16];
+    EXPECT_EQ(bus_cpu_read(0x008000, b, 16), 0);
+    EXPECT_EQ(write_raw(std::vector<uint8_t>(512)), -1);
+    EXPECT_EQ(other.counters().executed, 0u);
+    ASSERT_TRUE(connect_device());
+    EXPECT_EQ(bus_cpu_read(0x008000, b, 16), 16);
+    EXPECT_EQ(other.counters().executed, 2u) << "cmd_init and the window command";
 }

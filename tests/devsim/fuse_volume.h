@@ -157,6 +157,10 @@ public:
         return "sfc-devsim did not mount in time";
     }
 
+    // Takes the volume away at once, as a pulled cable does: unmounted lazily,
+    // whatever is in flight, and its mount point's folder left behind.
+    bool detach() { return pid_ > 0 && succeeded(run({"fusermount3", "-uz", mount_point()})); }
+
     // Unmounts and waits for sfc-devsim to finish (it writes the SRAM file back first).
     bool unmount()
     {

@@ -93,7 +93,9 @@ TEST_P(Boards, InfoDumpReadRamWriteRam)
 
     const QString fresh = file("fresh.srm");
     ASSERT_TRUE(write_file(fresh, pattern(int(c.sram_size), 2)));
-    EXPECT_EQ(run_job(main->writeRamButton, fresh), save_written(fresh, int(c.sram_size)));
+    const QStringList lines = run_job(main->writeRamButton, fresh);
+    EXPECT_EQ(lines, save_written(fresh, int(c.sram_size), newest_backup()));
+    EXPECT_TRUE(contents(newest_backup()) == sram) << "the save it replaced is kept";
     expect_idle();
     ASSERT_TRUE(volume.unmount());
     EXPECT_TRUE(contents(file("cart.srm")) == pattern(int(c.sram_size), 2)) << "the SRAM holds the file written";

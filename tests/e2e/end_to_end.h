@@ -22,11 +22,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -97,7 +99,17 @@ struct EndToEnd : ::testing::Test {
     void SetUp() override
     {
         device_state = {}; // as at program start: no drive remembered
+        // The data folder, where Write RAM keeps the saves it replaces.
+        qputenv("XDG_DATA_HOME", volume.path("data").c_str());
         window.show();
+    }
+
+    // The save the last Write RAM kept before replacing it.
+    static QString newest_backup()
+    {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/saves";
+        const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Time);
+        return names.isEmpty() ? QString() : folder + "/" + names.first();
     }
 
     QString file(const char *name) const { return QString::fromStdString(volume.path(name)); }
@@ -209,9 +221,12 @@ inline QStringList save_read(const QString &name, const QByteArray &sram)
             "Save file success." + name, crc_line(sram), ">Success!"};
 }
 
-// What a Write RAM that succeeded prints.
-inline QStringList save_written(const QString &name, int ram_size)
+// What a Write RAM that succeeded prints: it reads the cartridge's save and
+// keeps it in `backup` before writing the file.
+inline QStringList save_written(const QString &name, int ram_size, const QString &backup)
 {
     return {"Writing save to cartridge from file:", name, "Read file :" + name,
-            "Read " + QString::number(ram_size) + " Bytes", "Start write save...", "Write save finish.", ">Success!"};
+            "Read " + QString::number(ram_size) + " Bytes", "Start dump save...", "Dump save finish.",
+            "The cartridge's save is backed up in " + backup, "Start write save...", "Write save finish.",
+            ">Success!"};
 }

@@ -6,6 +6,7 @@
 #include "app/firmware_warning.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <cstring>
 
@@ -18,7 +19,7 @@ class TmpFs {
 public:
     TmpFs(const std::string &path, const char *options) : path_(path)
     {
-        if (mkdir(path.c_str(), 0755) != 0)
+        if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
             trouble = "cannot make " + path;
         else if (mount("tmpfs", path.c_str(), "tmpfs", 0, options) != 0)
             trouble = "cannot mount a tmpfs: " + std::string(std::strerror(errno));
@@ -81,9 +82,8 @@ struct Faults : EndToEnd {
     }
 
     // The job on a device that vanishes after `after` commands, then on the
-    // device plugged back, where it succeeds.
-    void gone_then_back(QPushButton *button, const char *after, const QString &name, const QString &failure,
-                        const QStringList &success)
+    // device plugged back, where it succeeds (and returns its lines).
+    QStringList gone_then_back(QPushButton *button, const char *after, const QString &name, const QString &failure)
     {
         const QByteArray before = contents(name);
         const QStringList folder = files_in(file("out"));
@@ -91,8 +91,9 @@ struct Faults : EndToEnd {
         expect_failed(run_job(button, name), failure, name, before, folder);
 
         replug();
-        EXPECT_EQ(run_job(button, name), success);
+        const QStringList lines = run_job(button, name);
         expect_idle();
+        return lines;
     }
 };
 
@@ -102,9 +103,10 @@ TEST_F(Faults, DeviceGoneInTheMiddleOfADump)
 {
     const QString name = out("game.sfc");
     ASSERT_TRUE(write_file(name, "the user's own dump"));
-    // cmd_init, then the window of each 32 KiB piece: the second piece's read fails.
-    gone_then_back(main->dumpButton, "3", name, "Cartridge read at 0x818000 delivered 0 of 32768 bytes.",
-                   dumped(name, rom));
+    // cmd_init, the header area and its SRAM byte, then the window of each
+    // 32 KiB piece: the second piece's read fails.
+    EXPECT_EQ(gone_then_back(main->dumpButton, "5", name, "Cartridge read at 0x818000 delivered 0 of 32768 bytes."),
+              dumped(name, rom));
     EXPECT_TRUE(contents(name) == rom);
 }
 
@@ -112,9 +114,11 @@ TEST_F(Faults, DeviceGoneInTheMiddleOfASaveRead)
 {
     const QString name = out("game.srm");
     ASSERT_TRUE(write_file(name, "the user's own save"));
-    // cmd_init, then one command per 1024 bytes: the second reply cannot be read.
-    gone_then_back(main->readRamButton, "3", name, "SRAM read at 0x700000 delivered 1024 of 8192 bytes.",
-                   save_read(name, sram));
+    // cmd_init and the header (3), the first 1024 bytes in four exchanges (the
+    // reply area holds nothing known yet), one command per 1024 bytes after
+    // that: the second reply cannot be read.
+    EXPECT_EQ(gone_then_back(main->readRamButton, "8", name, "SRAM read at 0x700000 delivered 1024 of 8192 bytes."),
+              save_read(name, sram));
     EXPECT_TRUE(contents(name) == sram);
 }
 
@@ -123,9 +127,21 @@ TEST_F(Faults, DeviceGoneInTheMiddleOfASaveWrite)
     const QString name = out("game.srm");
     const QByteArray save = pattern(0x8000, 2);
     ASSERT_TRUE(write_file(name, save));
-    // cmd_init, then 32 blocks per 8 KiB piece: gone in the second piece.
-    gone_then_back(main->writeRamButton, "40", name, "SRAM write at 0x702000 failed.",
-                   save_written(name, 0x8000));
+    // cmd_init and the header (3), the backup read (35), then 32 blocks per 8
+    // KiB piece: gone five blocks into the second piece.
+    replug({"--vanish-after=75"});
+    QStringList lines = run_job(main->writeRamButton, name);
+    const QString kept = newest_backup();
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              QStringList({"SRAM write stopped at save offset 0x2500 (bus address 0x702500): the cartridge's save is "
+                           "now partly written.",
+                           "The save the cartridge held before is kept in " + kept, ">Operation failure."}));
+    expect_idle();
+    EXPECT_TRUE(contents(kept) == sram) << "the backup holds the save from before";
+
+    replug();
+    lines = run_job(main->writeRamButton, name);
+    EXPECT_EQ(lines, save_written(name, 0x8000, newest_backup()));
     ASSERT_TRUE(volume.unmount());
     EXPECT_TRUE(contents(file("cart.srm")) == save) << "the SRAM holds the save after the second try";
 }
@@ -140,11 +156,10 @@ TEST_F(Faults, CommandsThatCannotBeWritten)
     const QString dump = out("game.sfc"), save = out("game.srm");
     const QByteArray own = pattern(0x8000, 2);
     ASSERT_TRUE(write_file(save, own));
-    expect_failed(run_job(main->dumpButton, dump), "Cartridge read at 0x808000 delivered 0 of 32768 bytes.", dump,
-                  QByteArray(), {"game.srm"});
-    expect_failed(run_job(main->readRamButton, save), "SRAM read at 0x700000 delivered 0 of 8192 bytes.", save, own,
-                  {"game.srm"});
-    expect_failed(run_job(main->writeRamButton, save), "SRAM write at 0x700000 failed.", save, own, {"game.srm"});
+    // Each job reads the cartridge's header area first.
+    expect_failed(run_job(main->dumpButton, dump), "Read ROM error.", dump, QByteArray(), {"game.srm"});
+    expect_failed(run_job(main->readRamButton, save), "Read ROM error.", save, own, {"game.srm"});
+    expect_failed(run_job(main->writeRamButton, save), "Read ROM error.", save, own, {"game.srm"});
 
     replug();
     info = press_info();
@@ -159,7 +174,9 @@ TEST_F(Faults, ReadOnlyOutputFolder)
     TmpFs folder(volume.path("ro"), "ro,size=1m");
     SKIP_OR_FAIL_ON(folder.trouble);
     const QString name = file("ro") + "/game.sfc";
-    expect_failed(run_job(main->dumpButton, name), "Save file error." + name, name, QByteArray(), {});
+    const QStringList lines = run_job(main->dumpButton, name);
+    EXPECT_TRUE(lines.contains("Save file error." + name)) << qPrintable(lines.join('\n'));
+    expect_failed(lines, "Read-only file system: a file of that name is left as it was.", name, QByteArray(), {});
 
     const QString elsewhere = out("game.sfc");
     EXPECT_EQ(run_job(main->dumpButton, elsewhere), dumped(elsewhere, rom));
@@ -176,7 +193,10 @@ TEST_F(Faults, DiskFullWhileSaving)
     ASSERT_TRUE(write_file(name, earlier));
     // 8 Mbit of a 1 Mbit cartridge (mirrored): more than the 424 KiB left.
     choose(main->settings->romSizeBox, "8 Mbit");
-    expect_failed(run_job(main->dumpButton, name), "Save file error." + name, name, earlier, {"game.sfc"});
+    const QStringList lines = run_job(main->dumpButton, name);
+    EXPECT_TRUE(lines.contains("Save file error." + name)) << qPrintable(lines.join('\n'));
+    expect_failed(lines, "No space left on device: a file of that name is left as it was.", name, earlier,
+                  {"game.sfc"});
 
     // A save fits in what is left.
     const QString save = file("full") + "/game.srm";
@@ -196,7 +216,8 @@ TEST_F(Faults, SaveFilesShorterAndLongerThanTheRam)
     expect_idle();
     EXPECT_EQ(run_job(main->readRamButton, check), save_read(check, sram)) << "nothing was written";
 
-    EXPECT_EQ(run_job(main->writeRamButton, longer), save_written(longer, 0x8000));
+    const QStringList lines = run_job(main->writeRamButton, longer);
+    EXPECT_EQ(lines, save_written(longer, 0x8000, newest_backup()));
     ASSERT_TRUE(volume.unmount());
     EXPECT_TRUE(contents(file("cart.srm")) == pattern(0x10000, 5).left(0x8000)) << "its first 32 KiB";
 }
@@ -217,7 +238,7 @@ TEST_F(Faults, GarbageIdentity)
                                          " 3.Cartrodge damaged or dirty.",
                                          " 4.Unknow cartridge(Try to set by yourself)."}));
     EXPECT_EQ(press_update(), QStringList({"Starting update firmware , pelase wait...", "Current version is: " + label,
-                                           "Firmware not need update or not support.", ">Success!"}));
+                                           "Firmware not need update or not support.", ">Operation failure."}));
     expect_idle();
 }
 
@@ -242,19 +263,35 @@ TEST_F(Faults, StaleRepliesDuringAnUpdate)
     EXPECT_FALSE(lines.contains("Update success for bank: 19")) << "bank 19 was written in the first run";
 }
 
-// A stale reply to a save read cannot be told from a fresh one: the protocol
-// carries no sequence number, and SRAM may hold anything. The save holds what
-// the reply area held before; the rest of it is right.
+// The device's replies carry no sequence number, so a reply it did not write
+// leaves the one before in place. A reply is taken only when it can be told
+// from what the reply area held; a stale one seen ends the job, and the
+// user's file stays as it was.
 TEST_F(Faults, StaleRepliesDuringASaveRead)
 {
-    replug({"--stale-replies=2"});
     const QString name = out("game.srm");
-    const QStringList lines = run_job(main->readRamButton, name);
-    EXPECT_EQ(lines.last(), ">Success!");
-    const QByteArray save = contents(name);
-    ASSERT_EQ(save.size(), sram.size());
-    EXPECT_TRUE(save.left(2048) == QByteArray(2048, 0)) << "two replies never written: the reply area as at start";
-    EXPECT_TRUE(save.mid(2048) == sram.mid(2048));
+    const QByteArray own = pattern(0x8000, 6);
+    ASSERT_TRUE(write_file(name, own));
+    // One reply not written: the first, which is asked again anyway.
+    replug({"--stale-replies=1"});
+    EXPECT_EQ(run_job(main->readRamButton, name), save_read(name, sram));
+    EXPECT_TRUE(contents(name) == sram);
+
+    ASSERT_TRUE(write_file(name, own));
+    for (const char *stale : {"--stale-replies=2", "--stale-replies=all"}) {
+        SCOPED_TRACE(stale);
+        replug({stale});
+        expect_failed(run_job(main->readRamButton, name),
+                      "SRAM read at 0x700000 got a reply that cannot be told from the one before: the device may not "
+                      "have answered.",
+                      name, own, {"game.srm"});
+    }
+    // Eleven pieces read well (the first in three replies), then every reply stale.
+    replug({"--fresh-replies-first=13", "--stale-replies=all"});
+    expect_failed(run_job(main->readRamButton, name),
+                  "SRAM read at 0x702c00 got a reply that cannot be told from the one before: the device may not "
+                  "have answered.",
+                  name, own, {"game.srm"});
 }
 
 // A device that answers slowly, and a user who does not wait.
@@ -272,4 +309,84 @@ TEST_F(Faults, SlowDeviceAndCancel)
 
     replug();
     EXPECT_EQ(run_job(main->dumpButton, name), dumped(name, rom));
+}
+
+// The device's volume goes away in the middle of a job while another device
+// and a plain removable volume are mounted. The drive letters move down, but
+// nothing is written to the other volumes, nor into the folder the device's
+// volume leaves behind, and the job fails.
+TEST_F(Faults, NothingIsWrittenAnywhereButTheBoundDevice)
+{
+    // /media holds the desktop's removable media; this namespace's own, empty,
+    // with a plain volume (a USB stick, say) that sorts first.
+    TmpFs media("/media", "size=1m");
+    SKIP_OR_FAIL_ON(media.trouble);
+    TmpFs stick("/media/STICK", "size=1m");
+    SKIP_OR_FAIL_ON(stick.trouble);
+    fuse_volume::Volume other;
+    std::vector<std::string> other_cart = {"--rom=" + volume.path("cart.sfc")};
+    SKIP_OR_FAIL_ON(other.mount(other_cart));
+    // Letters follow the mount points: the stick, then the two devices.
+    fuse_volume::Volume *first = &volume, *second = &other;
+    if (other.mount_point() < volume.mount_point())
+        std::swap(first, second);
+    const std::string slow = "--max-read-rate=200K";
+    if (first == &volume) {
+        replug({slow});
+    } else {
+        ASSERT_TRUE(other.unmount());
+        SKIP_OR_FAIL_ON(other.mount({"--rom=" + volume.path("cart.sfc"), slow}));
+    }
+    const auto files_on = [](const std::string &folder) { return QDir(QString::fromStdString(folder)).entryList(QDir::Files); };
+    const QStringList on_second = files_on(second->mount_point());
+
+    // The device is taken away as soon as the dump has read its first piece.
+    const QString name = out("game.sfc");
+    bool pulled = false;
+    const QMetaObject::Connection pull =
+        QObject::connect(main->famicomThread, &FamicomThread::set_progress, main, [&] {
+            if (!pulled)
+                pulled = first->detach();
+        });
+    const QStringList lines = run_job(main->dumpButton, name);
+    QObject::disconnect(pull);
+    ASSERT_TRUE(pulled);
+    // The piece it stops at depends on when the volume went.
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(QRegularExpression("^Cartridge read at 0x8[0-9a-f]8000 delivered 0 of 32768 bytes\\.$")
+                    .match(lines[lines.size() - 2])
+                    .hasMatch())
+        << qPrintable(lines.join('\n'));
+    EXPECT_EQ(lines.last(), ">Operation failure.");
+    EXPECT_FALSE(QFile::exists(name));
+    EXPECT_EQ(files_on("/media/STICK"), QStringList()) << "nothing on the stick, now at the device's letter";
+    EXPECT_EQ(files_on(first->mount_point()), QStringList()) << "nothing in the folder left behind";
+    EXPECT_EQ(files_on(second->mount_point()), on_second);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(second->path("SFC-DEVSIM/CMD.CMD"))).size(), 0)
+        << "no command reached the other device";
+    expect_idle();
+}
+
+// Where no temporary file can be made beside the target, the target is not
+// written in place either: a file is only ever replaced whole.
+TEST_F(Faults, NoTemporaryFileBesideAWritableTarget)
+{
+    TmpFs folder(volume.path("ro"), "size=1m");
+    SKIP_OR_FAIL_ON(folder.trouble);
+    const QString name = file("ro") + "/game.sfc", own = file("own.sfc");
+    ASSERT_TRUE(write_file(name, QByteArray()));
+    ASSERT_TRUE(write_file(own, "the user's own dump"));
+    // The folder read-only, the target a writable file bound over it.
+    ASSERT_EQ(mount(nullptr, file("ro").toUtf8().constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    ASSERT_EQ(mount(own.toUtf8().constData(), name.toUtf8().constData(), nullptr, MS_BIND, nullptr), 0)
+        << std::strerror(errno);
+    ASSERT_TRUE(write_file(name, "the user's own dump")) << "the target itself is writable";
+
+    const QStringList lines = run_job(main->dumpButton, name);
+    EXPECT_TRUE(lines.contains("Save file error." + name)) << qPrintable(lines.join('\n'));
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              QStringList({"Read-only file system: a file of that name is left as it was.", ">Operation failure."}));
+    EXPECT_EQ(contents(name), QByteArray("the user's own dump"));
+    umount2(name.toUtf8().constData(), MNT_DETACH);
 }

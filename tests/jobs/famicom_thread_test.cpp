@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -46,8 +47,20 @@ struct Job : ::testing::Test {
 
     void SetUp() override
     {
+        // The data folder, where save writes keep the saves they replace.
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
         unplug_all();
         out.attach(worker);
+    }
+
+    // The saves kept so far, oldest first.
+    QStringList backups() const
+    {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/saves";
+        QStringList paths;
+        for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Time | QDir::Reversed))
+            paths << folder + "/" + name;
+        return paths;
     }
 
     // A machine with no device at all, and a fresh device link.
@@ -134,12 +147,15 @@ TEST_F(Job, LogLinesOfASuccessfulDumpAndSaveWrite)
     EXPECT_EQ(out.lines[1], "Dump rom finish.");
     EXPECT_EQ(out.lines[2], "Save file success." + dump);
 
-    // A longer save file is fine: its first ram_size bytes are written.
+    // A longer save file is fine: its first ram_size bytes are written, after
+    // the save they replace is backed up.
     out.lines.clear();
     const QString save = dir.filePath("long.srm");
     write_file(save, QByteArray(0x4000, 'x'));
     run(FamicomThread::SaveWrite, devsim::Board::lorom, save, 0x20000, 0x2000);
-    EXPECT_EQ(out.lines, (QStringList{"Read file :" + save, "Read 8192 Bytes", "Start write save...",
+    ASSERT_EQ(backups().size(), 1);
+    EXPECT_EQ(out.lines, (QStringList{"Read file :" + save, "Read 8192 Bytes", "Start dump save...", "Dump save finish.",
+                                      "The cartridge's save is backed up in " + backups()[0], "Start write save...",
                                       "Write save finish."}));
 }
 
@@ -174,21 +190,32 @@ TEST_F(Job, FailuresEndTheJobAndTouchNoFile)
          {"dump core script error\n"}},
         {"folder not writable", FamicomThread::RomDump, dir.filePath("no/such/dir/a.sfc"),
          [](Job &t) { t.plug(cartridge(devsim::Board::lorom, 0x20000)); },
-         {"Dump rom finish.", "Save file error." + dir.filePath("no/such/dir/a.sfc")}},
+         {"Save file error." + dir.filePath("no/such/dir/a.sfc"),
+          "No such file or directory: a file of that name is left as it was."}},
         {"device gone mid-dump", FamicomThread::RomDump, existing,
          [](Job &t) {
              devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000);
-             config.faults.vanish_after_commands = 3;
+             // cmd_init, the header area and the SRAM byte, the first piece, the second: gone.
+             config.faults.vanish_after_commands = 5;
              t.plug(config);
          },
          {"Start dump rom...", "Cartridge read at 0x818000 delivered 0 of 32768 bytes."}},
         {"device gone mid-save-read", FamicomThread::SaveRead, existing,
          [](Job &t) {
              devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000, 0x2000);
-             config.faults.vanish_after_commands = 3;
+             // cmd_init and the header (3), the first piece in four exchanges (the reply
+             // area holds nothing known yet), the second piece's command: gone.
+             config.faults.vanish_after_commands = 8;
              t.plug(config);
          },
          {"Start dump save...", "SRAM read at 0x700000 delivered 1024 of 8192 bytes."}},
+        {"device in its bootloader", FamicomThread::RomDump, existing,
+         [](Job &t) {
+             devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000);
+             config.mode = devsim::Mode::bootloader;
+             t.plug(config);
+         },
+         {"Device in bootloader mode.\nPlease reinsert usb cable."}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -304,4 +331,131 @@ TEST_F(Job, AWalkerAtTheEndOfItsMapRaisesAnError)
         << qPrintable(out.lines.join('\n'));
     EXPECT_EQ(out.errors, std::vector<int>{0});
     EXPECT_FALSE(QFile::exists(dump));
+}
+
+// In its bootloader the device does not drive the cartridge bus: no job runs,
+// no file is touched and nothing reaches the cartridge.
+TEST_F(Job, NoJobRunsOnADeviceInItsBootloader)
+{
+    const QString file = dir.filePath("keep.srm");
+    const QByteArray kept(0x2000, 0x5C);
+    for (int kind : {int(FamicomThread::RomDump), int(FamicomThread::SaveRead), int(FamicomThread::SaveWrite)}) {
+        SCOPED_TRACE(kind);
+        unplug_all();
+        devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000, 0x2000);
+        config.mode = devsim::Mode::bootloader;
+        devsim::Device &device = plug(config);
+        write_file(file, kept);
+        out.lines.clear();
+        run(kind, devsim::Board::lorom, file, 0x20000, 0x2000);
+        EXPECT_EQ(out.lines, QStringList{"Device in bootloader mode.\nPlease reinsert usb cable."});
+        EXPECT_EQ(out.errors.back(), 0);
+        EXPECT_EQ(read_file(file), kept);
+        EXPECT_EQ(device.counters().executed, 1u) << "cmd_init only";
+    }
+}
+
+// A save read never saves a reply the device may not have written.
+TEST_F(Job, SaveReadsTakeNoStaleReply)
+{
+    const QString save = dir.filePath("game.srm");
+    const QByteArray old("the user's older save");
+    const struct {
+        const char *what;
+        unsigned stale;
+        bool saved;
+    } cases[] = {
+        // The first reply cannot be told from what the area held before, so
+        // known bytes go there and the piece is asked again.
+        {"one stale reply: asked again", 1, true},
+        // ... and then the known bytes do not show: a stale reply seen.
+        {"two in a row", 2, false},
+        {"every reply stale", devsim::Faults::every, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        unplug_all();
+        devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000, 0x2000);
+        for (size_t i = 0; i < config.sram.size(); ++i)
+            config.sram[i] = uint8_t(i * 5 + (i >> 10));
+        config.faults.stale_replies = c.stale;
+        const std::vector<uint8_t> sram = config.sram;
+        plug(config);
+        write_file(save, old);
+        out.lines.clear();
+        run(FamicomThread::SaveRead, devsim::Board::lorom, save, 0x20000, 0x2000);
+        if (c.saved) {
+            EXPECT_EQ(read_file(save), bytes(sram));
+            EXPECT_EQ(out.errors.back(), 1);
+        } else {
+            EXPECT_EQ(out.lines.last(), "SRAM read at 0x700000 got a reply that cannot be told from the one before: "
+                                        "the device may not have answered.");
+            EXPECT_EQ(read_file(save), old);
+            EXPECT_EQ(out.errors.back(), 0);
+        }
+    }
+}
+
+// Before a save write replaces the cartridge's save, the save is read and kept
+// in the data folder; without a complete backup nothing is written.
+TEST_F(Job, ASaveWriteKeepsTheSaveItReplaces)
+{
+    devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000, 0x2000);
+    for (size_t i = 0; i < config.sram.size(); ++i)
+        config.sram[i] = uint8_t(i * 3 + (i >> 8));
+    const std::vector<uint8_t> before = config.sram;
+    devsim::Device &device = plug(config);
+    const QString fresh = dir.filePath("fresh.srm");
+    write_file(fresh, QByteArray(0x2000, 0x42));
+
+    // The backups' folder cannot be made: refused, the cartridge untouched.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/saves";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).path()));
+    write_file(folder, "a file where the folder would be");
+    run(FamicomThread::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x2000);
+    EXPECT_TRUE(out.lines.last().startsWith("The cartridge's save could not be backed up to " + folder + "/DEVSIM TEST CART "))
+        << qPrintable(out.lines.last());
+    EXPECT_TRUE(out.lines.last().endsWith(".srm: nothing was written to the cartridge."));
+    EXPECT_EQ(out.errors.back(), 0);
+    EXPECT_EQ(device.sram(), before);
+    QFile::remove(folder);
+
+    // Twice: each write keeps the save it replaced, under a name of its own.
+    run(FamicomThread::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x2000);
+    EXPECT_EQ(out.errors.back(), 1);
+    write_file(fresh, QByteArray(0x2000, 0x43));
+    run(FamicomThread::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x2000);
+    EXPECT_EQ(out.errors.back(), 1);
+    EXPECT_EQ(bytes(device.sram()), QByteArray(0x2000, 0x43));
+    const QStringList kept = backups();
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(read_file(kept[0]), bytes(before));
+    EXPECT_EQ(read_file(kept[1]), QByteArray(0x2000, 0x42));
+}
+
+// A save write cut off part way says where writing stopped, that the save is
+// now partly written, and where the save it replaced is kept.
+TEST_F(Job, AnInterruptedSaveWriteSaysWhereItStopped)
+{
+    devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000, 0x2000);
+    for (size_t i = 0; i < config.sram.size(); ++i)
+        config.sram[i] = uint8_t(i * 3 + (i >> 8));
+    const std::vector<uint8_t> before = config.sram;
+    // cmd_init, the header area and the SRAM byte (3); the backup: the first
+    // piece in four exchanges, seven more (11); then ten of the 32 blocks.
+    config.faults.vanish_after_commands = 24;
+    devsim::Device &device = plug(config);
+    const QString fresh = dir.filePath("fresh.srm");
+    write_file(fresh, QByteArray(0x2000, 0x42));
+    run(FamicomThread::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x2000);
+    ASSERT_EQ(backups().size(), 1);
+    EXPECT_EQ(out.lines.mid(out.lines.size() - 2),
+              (QStringList{"SRAM write stopped at save offset 0xa00 (bus address 0x700a00): the cartridge's save is "
+                           "now partly written.",
+                           "The save the cartridge held before is kept in " + backups()[0]}));
+    EXPECT_EQ(out.errors.back(), 0);
+    EXPECT_EQ(read_file(backups()[0]), bytes(before));
+    std::vector<uint8_t> partly = before;
+    std::fill_n(partly.begin(), 0xA00, 0x42);
+    EXPECT_EQ(device.sram(), partly);
 }

@@ -92,11 +92,55 @@ TEST(UpdateThread, DecisionsAndOutcomes)
              c.mode = devsim::Mode::bootloader;
              c.boot_label = "BOOT_SFC_V2_401";
          },
-         {"Current version is: BOOT_SFC_V2_401", "Firmware not need update or not support."}, 1, nothing_after_init},
+         QStringList{"Current version is: BOOT_SFC_V2_401"} + updated_0, 1, now_current},
+        {"the bare second-generation bootloader tag at the start",
+         [](devsim::DeviceConfig &c) {
+             c.mode = devsim::Mode::bootloader;
+             c.boot_label = "BOOT_SFC_V2";
+         },
+         QStringList{"Current version is: BOOT_SFC_V2"} + updated_0, 1, now_current},
         {"...which is accepted after a restart", [](devsim::DeviceConfig &c) { c.boot_label = "BOOT_SFC_V2_401"; },
          QStringList{"Current version is: SFC_PCB02_FW303"} + countdown + updated_0, 1, now_current},
-        {"another board", [](devsim::DeviceConfig &c) { c.flash = devsim::default_flash_image("ABC_PCB07_FW301"); },
-         {"Current version is: ABC_PCB07_FW301", "Firmware not need update or not support."}, 1, nothing_after_init},
+        {"another board: not updated, a failure", [](devsim::DeviceConfig &c) {
+             c.flash = devsim::default_flash_image("ABC_PCB07_FW301");
+         },
+         {"Current version is: ABC_PCB07_FW301", "Firmware not need update or not support."}, 0, nothing_after_init},
+        {"a bootloader of another generation", [](devsim::DeviceConfig &c) {
+             c.mode = devsim::Mode::bootloader;
+             c.boot_label = "BOOT_ABC301";
+         },
+         {"Current version is: BOOT_ABC301", "Firmware not need update or not support."}, 0, nothing_after_init},
+        {"every reply stale: the first bank cannot be verified",
+         [](devsim::DeviceConfig &c) {
+             c.mode = devsim::Mode::bootloader;
+             c.faults.stale_replies = devsim::Faults::every;
+         },
+         {"Current version is: BOOT_SFC301", "Start update firmware.", "Updating...", "Error Write Firmware: 19",
+          "Upgrade firmware failed!"},
+         0, nullptr},
+        {"replies stale from the verification on",
+         [](devsim::DeviceConfig &c) {
+             c.mode = devsim::Mode::bootloader;
+             // Banks 19 to 1 once and bank 0 twice in the loop, then bank 0 again: 22.
+             c.faults.fresh_replies_first = 22;
+             c.faults.stale_replies = devsim::Faults::every;
+         },
+         {"Current version is: BOOT_SFC301", "Start update firmware.", "Updating...", "Update success for bank: 0",
+          "Bank 19's check value repeats the reply before it: the device may not have answered.",
+          "Upgrade firmware failed!"},
+         0,
+         [](devsim::Device &d, const WorkerLog &) { EXPECT_EQ(d.mode(), devsim::Mode::bootloader) << "no restart sent"; }},
+        {"the start of the new firmware cannot be sent",
+         [](devsim::DeviceConfig &c) {
+             c.mode = devsim::Mode::bootloader;
+             // cmd_init, update init, erase 0, checks 19 to 1, bank 0 rewritten
+             // (check, erase, four data sectors, check), the verification (21),
+             // the boot selection: then gone, before the restart is sent.
+             c.faults.vanish_after_commands = 51;
+         },
+         {"Current version is: BOOT_SFC301", "Start update firmware.", "Updating...", "Update success for bank: 0",
+          "The new firmware is written, but the device could not be told to start it: run Update Firmware again."},
+         0, nullptr},
         {"no device", nullptr, {"Can not found device Driver."}, 0, nullptr},
         {"no reconnect after the restart", [](devsim::DeviceConfig &c) { c.faults.stay_away_after_reset = true; },
          QStringList{"Current version is: SFC_PCB02_FW303"} + countdown + "Reboot error.", 0, nullptr},

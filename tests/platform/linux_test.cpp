@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::Volume;
@@ -71,4 +72,34 @@ TEST(DirectRead, AlignedAndUnalignedRequestsDeliverTheRightBytes)
     }
     EXPECT_EQ(platform::read_file_direct("/nonexistent/file", 0, &data[0], 16), -1);
     unlink(path);
+}
+
+// Files are only read from, written to and made on the device they are meant
+// to be on: a folder left where a volume was lies on another device.
+TEST(DeviceFiles, NothingIsReadWrittenOrMadeOnAnotherDevice)
+{
+    char dir[] = "/var/tmp/sfc-device-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    struct stat st;
+    ASSERT_EQ(stat(dir, &st), 0);
+    const dev_t here = st.st_dev, elsewhere = st.st_dev + 1;
+    const std::string file = std::string(dir) + "/CMD.CMD", missing = std::string(dir) + "/NEW.CMD";
+    const std::vector<uint8_t> kept = {1, 2, 3}, batch(512, 0x5A);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(kept.data()), 3);
+
+    EXPECT_EQ(platform::write_file_synced(file, batch.data(), batch.size(), elsewhere), -1);
+    EXPECT_EQ(platform::write_file_synced(missing, batch.data(), batch.size(), elsewhere), -1);
+    EXPECT_NE(access(missing.c_str(), F_OK), 0) << "not made";
+    uint8_t back[512];
+    EXPECT_EQ(platform::read_file_direct(file, 0, back, 3, elsewhere), -1);
+    EXPECT_EQ(platform::read_file_direct(file, 0, back, 3, here), 3);
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), back)) << "left as it was";
+
+    EXPECT_EQ(platform::write_file_synced(file, batch.data(), batch.size(), here), 512);
+    EXPECT_EQ(platform::write_file_synced(missing, batch.data(), 100, here), 100);
+    EXPECT_EQ(platform::read_file_direct(file, 0, back, 512, here), 512);
+    EXPECT_EQ(back[511], 0x5A);
+    unlink(file.c_str());
+    unlink(missing.c_str());
+    rmdir(dir);
 }

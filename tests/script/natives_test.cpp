@@ -48,10 +48,9 @@ TEST_F(ScriptTest, ReadsLandAtTheCursorAndReportProgress)
 
     // Save reads report against ram_size and go through the reply file.
     progress.clear();
-    fake.mailbox_writes.clear();
     ASSERT_TRUE(run("function save_dump(d, a, b) { ram_read(d, 0x700000, 0x800); }", JobRecord::SaveRead, 0x800));
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0x800, 0x800}}));
-    EXPECT_EQ(fake.mailbox_writes.size(), 2u);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 0x800, rom.begin() + 0x700000));
 }
 
 TEST_F(ScriptTest, LongReadsAreCutTo12MiB)
@@ -112,9 +111,17 @@ TEST_F(ScriptTest, FailedTransfersAreRecordedAndStopTheScript)
          "Cartridge read at 0x000400 delivered 0 of 1024 bytes."},
         {"short save read", "ram_read(d, 0x700000, 0x800);", JobRecord::SaveRead,
          [](ScriptTest &t) { t.fake.lookup("D:\\N-DRIVER.DMP")->resize(0x200); },
-         "SRAM read at 0x700000 delivered 1024 of 2048 bytes."},
+         "SRAM read at 0x700000 delivered 512 of 2048 bytes."},
+        {"stale save read", "ram_read(d, 0x700000, 0x800);", JobRecord::SaveRead,
+         [](ScriptTest &t) { t.fake.answer_ram_reads = false; },
+         "SRAM read at 0x700000 got a reply that cannot be told from the one before: the device may not have "
+         "answered."},
         {"failing save write", "ram_write(d, 0x700000, 0x100);", JobRecord::SaveWrite,
-         [](ScriptTest &t) { t.fake.fail_writes = true; }, "SRAM write at 0x700000 failed."},
+         [](ScriptTest &t) { t.fake.fail_writes = true; },
+         "SRAM write at 0x700000 failed: nothing was written to the cartridge."},
+        {"save write cut short", "ram_write(d, 0x700000, 0x400); ram_write(d, 0x700400, 0x400);", JobRecord::SaveWrite,
+         [](ScriptTest &t) { t.fake.on_command = [](FakeBackend &f, const std::vector<uint8_t> &) { f.write_cut = 1024; }; },
+         "SRAM write stopped at save offset 0x600 (bus address 0x700600): the cartridge's save is now partly written."},
         {"failing bus write", "cpu_write(d, 0x4804, 1);", JobRecord::RomDump,
          [](ScriptTest &t) { t.fake.fail_writes = true; }, "Cartridge write at 0x004804 failed."},
         {"read past the buffer", "cpu_read(d, 0, 0x10000); cpu_read(d, 0, 0x400);", JobRecord::RomDump,
@@ -129,6 +136,8 @@ TEST_F(ScriptTest, FailedTransfersAreRecordedAndStopTheScript)
         lines.clear();
         fake.on_command = nullptr;
         fake.fail_writes = false;
+        fake.write_cut = 0;
+        fake.answer_ram_reads = true;
         fake.add_device('D');
         job.cancel_requested = false;
         c.arrange(*this);

@@ -3,6 +3,7 @@
 
 #include "devlink/devlink.h"
 #include "fake_backend.h"
+#include "tests/qt_print.h"
 #include "script/script_host.h"
 
 #include <QDir>
@@ -26,6 +27,7 @@ struct ScriptTest : ::testing::Test {
     void SetUp() override
     {
         fake.add_device('D');
+        fake.answer_ram_reads = true;
         device_state = {};
         ASSERT_TRUE(connect_device());
         fake.mailbox_writes.clear();
