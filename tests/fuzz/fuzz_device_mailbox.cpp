@@ -39,7 +39,7 @@ constexpr CommandCode codes[] = {
 devsim::DeviceConfig config_from(FuzzInput &in)
 {
     devsim::DeviceConfig config;
-    config.board = devsim::Board(in.choice(5));
+    config.board = devsim::all_boards[in.choice(std::size(devsim::all_boards))];
     config.rom.resize(in.take<uint16_t>());
     for (size_t i = 0; i < config.rom.size(); ++i)
         config.rom[i] = uint8_t(i * 7 + (i >> 8));
