@@ -107,16 +107,17 @@ struct Run {
 
     explicit Run(devsim::DeviceConfig config) : device(std::move(config), clock) {}
 
-    // Writes and checks that what was taken reads back.
+    // Writes and checks that what was taken reads back. A device that goes
+    // away part way takes only the first bytes.
     void write(uint64_t offset, const std::vector<uint8_t> &data)
     {
         const long n = device.write_mailbox(offset, data.data(), data.size());
-        require(n == -1 || n == long(data.size()));
-        if (n < 0 || data.empty() || !device.file_size(File::mailbox))
+        require(n == -1 || (n > 0 && size_t(n) <= data.size()) || (n == 0 && data.empty()));
+        if (n <= 0 || !device.file_size(File::mailbox))
             return;
-        std::vector<uint8_t> back(data.size());
-        require(device.read(File::mailbox, offset, back.data(), back.size()) == long(back.size()));
-        require(back == data);
+        std::vector<uint8_t> back(static_cast<size_t>(n));
+        require(device.read(File::mailbox, offset, back.data(), back.size()) == n);
+        require(std::equal(back.begin(), back.end(), data.begin()));
     }
 
     void read(File file, uint64_t offset, size_t count)
