@@ -35,6 +35,8 @@ public:
     QVBoxLayout *mainLayout;
     // Created once, reused for every job and never destroyed.
     FamicomThread *famicomThread;
+    // The title Info last found, as a file name; "" when it found none.
+    QString cartridgeTitle;
 
 public slots:
     void push_info();

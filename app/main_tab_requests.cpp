@@ -10,12 +10,14 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
 
 void MainTab::push_info()
 {
     Profile profile = settings->profile();
-    report_cartridge_info(profile, [this](const QString &line) { info(line); });
+    const std::optional<CartInfo> found = report_cartridge_info(profile, [this](const QString &line) { info(line); });
     settings->setProfile(profile);
+    cartridgeTitle = found ? file_title(*found) : QString();
 }
 
 void MainTab::push_read_rom()
@@ -52,11 +54,19 @@ void MainTab::request_job(int kind, const QString &caption, const QString &filte
         console->appendMessage(QStringLiteral("<hr><br>"));
         return;
     }
+    // The dialog opens in the folder last used for this kind of file, else the
+    // working folder; a file to save is named after the cartridge Info found.
+    QSettings remembered;
+    const QString key = kind == FamicomThread::RomDump ? QStringLiteral("folders/rom") : QStringLiteral("folders/save");
+    const QString folder = remembered.value(key, QStringLiteral(".")).toString();
+    const QString suggested = cartridgeTitle.isEmpty() ? folder
+                              : folder + "/" + cartridgeTitle + (kind == FamicomThread::RomDump ? ".sfc" : ".srm");
     const QString file = kind == FamicomThread::SaveWrite
-                             ? QFileDialog::getOpenFileName(this, caption, QStringLiteral("."), filter)
-                             : QFileDialog::getSaveFileName(this, caption, QStringLiteral("."), filter);
+                             ? QFileDialog::getOpenFileName(this, caption, folder, filter)
+                             : QFileDialog::getSaveFileName(this, caption, suggested, filter);
     if (file.isEmpty())
         return;
+    remembered.setValue(key, QFileInfo(file).absolutePath());
 
     // The previous run may still be releasing its buffer after its result arrived.
     famicomThread->wait();
@@ -70,6 +80,7 @@ void MainTab::request_job(int kind, const QString &caption, const QString &filte
     famicomThread->mmc_type = board.code;
     famicomThread->rom_size = settings->getRomSize();
     famicomThread->ram_size = settings->getRamSize();
+    famicomThread->verify = settings->getCheckType();
     setEnabledButtons(false);
     famicomThread->start();
     info(started + QLatin1Char('\n') + file);

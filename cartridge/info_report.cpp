@@ -62,12 +62,12 @@ void print_advice(const std::function<void(const QString &)> &print)
         print(tr(line));
 }
 
-void report(Profile &profile, const std::function<void(const QString &)> &print)
+std::optional<CartInfo> report(Profile &profile, const std::function<void(const QString &)> &print)
 {
     uint8_t area[header_area_size] = {};
     if (!connect_device()) {
         print(tr("Dump device error."));
-        return;
+        return std::nullopt;
     }
     print(tr("--Device information--"));
     print(tr("Driver label: ") + QString::fromUtf8(device_state.volume_label));
@@ -77,13 +77,13 @@ void report(Profile &profile, const std::function<void(const QString &)> &print)
 
     if (bus_transport.cpu_read(header_area_address, area, header_area_size) != int32_t(header_area_size)) {
         print(tr("Read ROM error."));
-        return;
+        return std::nullopt;
     }
     CartInfo info;
     if (!identifyCartridge(area, info)) {
         print_advice(print);
         print(QStringLiteral("<hr><br>"));
-        return;
+        return std::nullopt;
     }
     print_cartridge(info, print);
     uint32_t rom_size = info.romSize, ram_size = info.ramSize;
@@ -96,16 +96,18 @@ void report(Profile &profile, const std::function<void(const QString &)> &print)
     set_rom_size(profile, int(rom_size));
     if (ram_size != 0)
         set_ram_size(profile, int(ram_size));
+    return info;
 }
 
 } // namespace
 
-void report_cartridge_info(Profile &profile, const std::function<void(const QString &)> &print)
+std::optional<CartInfo> report_cartridge_info(Profile &profile, const std::function<void(const QString &)> &print)
 {
     if (!try_claim_device()) {
         print(tr("The device is busy with another operation."));
-        return;
+        return std::nullopt;
     }
-    report(profile, print);
+    const std::optional<CartInfo> info = report(profile, print);
     release_device();
+    return info;
 }

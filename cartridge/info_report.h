@@ -2,13 +2,15 @@
 // cartridge's title, layout and sizes, which also fill the profile.
 #pragma once
 
+#include "cartridge/header_reader.h"
 #include "cartridge/profile.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // Prints each console line through `print` (the rule included) and, when the
 // cartridge is identified, applies it to `profile` (values no list holds
-// leave their part of it as it was).
-void report_cartridge_info(Profile &profile, const std::function<void(const QString &)> &print);
+// leave their part of it as it was) and returns it.
+std::optional<CartInfo> report_cartridge_info(Profile &profile, const std::function<void(const QString &)> &print);

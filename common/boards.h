@@ -24,25 +24,29 @@ struct BoardInfo {
     const char *script;       // its mapper script, in mapper/
     uint32_t rom_reach;       // the most ROM its bus map addresses, in bytes
     uint32_t sram_reach;      // the most save RAM it addresses, in bytes
+    uint32_t header_offset;   // where its internal header (bus 00:FFC0) sits in the ROM image
+    // Its save sits behind a write protection the mapper script lifts: every
+    // save write is read back, so that a protection that held is never a success.
+    bool verify_save_writes;
 };
 
 inline constexpr BoardInfo board_table[] = {
     // ROM in 32 KiB halves of banks 80-FF; SRAM in 32 KiB windows of banks 70-7D.
-    {board_lorom, "LOROM", "MMC Type: lorom", "sfc_lorom.nut", 0x400000, 0x70000},
+    {board_lorom, "LOROM", "MMC Type: lorom", "sfc_lorom.nut", 0x400000, 0x70000, 0x7FC0, false},
     // ROM in 64 KiB banks C0-FF; SRAM in 8 KiB windows of banks 20-3F.
-    {board_hirom, "HIROM", "MMC Type: hirom", "sfc_hirom.nut", 0x400000, 0x40000},
+    {board_hirom, "HIROM", "MMC Type: hirom", "sfc_hirom.nut", 0x400000, 0x40000, 0xFFC0, false},
     // ROM at C0-FF, then 40-7D; SRAM in 8 KiB windows of banks 80-BF.
-    {board_exhirom, "EXHIROM", "MMC Type: exhirom", "sfc_exhirom.nut", 0x7E0000, 0x80000},
+    {board_exhirom, "EXHIROM", "MMC Type: exhirom", "sfc_exhirom.nut", 0x7E0000, 0x80000, 0x40FFC0, false},
     // Twelve 1 MiB chunks behind the bank registers at 00:4804-4807; SRAM as LoROM.
-    {board_mbit96, "96MROM", "MMC Type: Star Ocean 96Mbit", "sfc_96mbit.nut", 0xC00000, 0x70000},
+    {board_mbit96, "96MROM", "MMC Type: Star Ocean 96Mbit", "sfc_96mbit.nut", 0xC00000, 0x70000, 0x7FC0, false},
     // LoROM-style ROM; SRAM in 8 KiB windows of banks 30-3F. Only the user
     // chooses it, so the Info report has no line for it.
-    {board_homebrew, "HOMEBREW", nullptr, "sfc_homebrew.nut", 0x400000, 0x20000},
+    {board_homebrew, "HOMEBREW", nullptr, "sfc_homebrew.nut", 0x400000, 0x20000, 0x7FC0, false},
     // 1 MiB of program ROM, then eight 1 MiB chunks of data ROM behind the
     // registers at 00:4831-4833; 8 KiB of SRAM.
-    {board_spc7110, "SPC7110", "MMC Type: spc7110", "sfc_spc7110.nut", 0x900000, 0x2000},
+    {board_spc7110, "SPC7110", "MMC Type: spc7110", "sfc_spc7110.nut", 0x900000, 0x2000, 0xFFC0, false},
     // ROM linear at C0-FF; BW-RAM linear at 40-43.
-    {board_sa1, "SA1", "MMC Type: sa1", "sfc_sa1.nut", 0x400000, 0x40000},
+    {board_sa1, "SA1", "MMC Type: sa1", "sfc_sa1.nut", 0x400000, 0x40000, 0x7FC0, true},
 };
 inline constexpr size_t board_count = sizeof board_table / sizeof board_table[0];
 

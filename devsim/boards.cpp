@@ -239,7 +239,7 @@ void Cartridge::write(uint32_t address, uint8_t value)
     const BoardRecord &r = record_of(board_);
     if (t.kind == BusTarget::sram && !sram_.empty()) {
         const uint32_t at = t.offset % uint32_t(sram_.size());
-        if (!r.protected_sram || at >= r.protected_sram(registers_))
+        if ((!r.protected_sram || at >= r.protected_sram(registers_)) && at != dead_sram_byte_)
             sram_[at] = value;
     } else if (t.kind == BusTarget::bank_register) {
         registers_[t.offset] = value;

@@ -64,12 +64,15 @@ public:
     void write(uint32_t address, uint8_t value);
     // Power-up state of the board's registers.
     void reset() { registers_ = power_up_registers(board_); }
+    // A cell of SRAM that writes do not change (none: every cell works).
+    void set_dead_sram_byte(std::optional<uint32_t> offset) { dead_sram_byte_ = offset; }
 
 private:
     Board board_;
     std::vector<uint8_t> rom_;
     std::vector<uint8_t> sram_;
     BankRegisters registers_;
+    std::optional<uint32_t> dead_sram_byte_;
 };
 
 } // namespace devsim

@@ -388,6 +388,7 @@ void Device::set_faults(const Faults &faults)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     faults_ = faults;
+    cartridge_.set_dead_sram_byte(faults.dead_sram_byte);
     if (faults_.vanish_after_commands == 0u)
         unplug();
 }

@@ -48,6 +48,8 @@ struct Faults {
     unsigned stale_replies = 0;
     // ... once this many more have been written.
     unsigned fresh_replies_first = 0;
+    // A save RAM cell (its offset) that keeps its value: writes to it do not take.
+    std::optional<uint32_t> dead_sram_byte;
     // Reads of N-DRIVER.DMP and DUMP.ROM take count / cap seconds; 0: no cap.
     uint32_t read_bytes_per_second = 0;
     // A reset brings the device back in this mode, whatever was selected ...

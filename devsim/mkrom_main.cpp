@@ -14,7 +14,7 @@ namespace {
 void usage(std::ostream &out)
 {
     out << "usage: sfc-mkrom --output FILE [--board lorom|hirom|exhirom|96mbit|homebrew|spc7110|sa1]\n"
-           "                 [--title TEXT] [--size BYTES] [--sram BYTES] [--seed N]\n"
+           "                 [--title TEXT] [--size BYTES] [--sram BYTES] [--seed N] [--bad-checksum]\n"
            "Sizes take a K or M suffix. Defaults: lorom, 1M of ROM, no SRAM.\n";
 }
 
@@ -28,9 +28,10 @@ int main(int argc, char **argv)
         {"board", required_argument, nullptr, 'b'}, {"title", required_argument, nullptr, 't'},
         {"size", required_argument, nullptr, 's'},  {"sram", required_argument, nullptr, 'r'},
         {"seed", required_argument, nullptr, 'n'},  {"output", required_argument, nullptr, 'o'},
-        {"help", no_argument, nullptr, 'h'},        {nullptr, 0, nullptr, 0},
+        {"bad-checksum", no_argument, nullptr, 'x'}, {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
     };
-    for (int c; (c = getopt_long(argc, argv, "b:t:s:r:n:o:h", options, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, "b:t:s:r:n:o:xh", options, nullptr)) != -1;) {
         std::optional<uint32_t> size;
         switch (c) {
         case 'b':
@@ -55,6 +56,9 @@ int main(int argc, char **argv)
             break;
         case 'o':
             output = optarg;
+            break;
+        case 'x':
+            recipe.bad_checksum = true;
             break;
         case 'h':
             usage(std::cout);

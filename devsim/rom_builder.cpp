@@ -1,5 +1,5 @@
 #include "devsim/rom_builder.h"
-#include "common/crc32.h"
+#include "common/checksum.h"
 
 #include <algorithm>
 #include <array>
@@ -15,30 +15,6 @@ uint32_t exponent_for(uint32_t bytes)
     while ((1024u << e) < bytes)
         ++e;
     return e;
-}
-
-uint32_t sum(const uint8_t *data, size_t size)
-{
-    uint32_t s = 0;
-    for (size_t i = 0; i < size; ++i)
-        s += data[i];
-    return s;
-}
-
-// The usual checksum: a ROM whose size is not a power of two counts as if its
-// last part were mirrored up to the next power of two.
-uint32_t mirrored_sum(const uint8_t *data, size_t size)
-{
-    size_t power = 1;
-    while (power * 2 <= size)
-        power *= 2;
-    if (power == size)
-        return sum(data, size);
-    const size_t rest = size - power;
-    size_t rest_power = 1;
-    while (rest_power < rest)
-        rest_power *= 2;
-    return sum(data, power) + mirrored_sum(data + power, rest) * uint32_t(power / rest_power);
 }
 
 uint32_t header_at(Board board)
@@ -140,7 +116,7 @@ std::vector<uint8_t> build_rom(const RomSpec &recipe)
     // The checksum and its complement always add 0x1FE to the sum, whatever they hold.
     put16(header + header::complement, 0xFFFF);
     put16(header + header::checksum, 0x0000);
-    const uint32_t checksum = mirrored_sum(rom.data(), rom.size()) & 0xFFFF;
+    const uint16_t checksum = uint16_t(snes_checksum(rom.data(), rom.size()) + (recipe.bad_checksum ? 1 : 0));
     put16(header + header::complement, checksum ^ 0xFFFF);
     put16(header + header::checksum, checksum);
     return rom;
@@ -152,7 +128,7 @@ void force_header_area_crc(std::vector<uint8_t> &rom, Board board, uint32_t crc)
     const uint32_t area = header_area_offset(board);
     if (rom.size() < area + header_area_size)
         throw std::invalid_argument("the ROM does not reach the header area");
-    const uint32_t before = mirrored_sum(rom.data(), rom.size());
+    const uint16_t before = snes_checksum(rom.data(), rom.size());
     uint8_t *data = rom.data() + area;
 
     // Register wanted after the four patch bytes: walk back from the final one.
@@ -174,7 +150,7 @@ void force_header_area_crc(std::vector<uint8_t> &rom, Board board, uint32_t crc)
     }
 
     // Give the checksum back what the patch took, from bytes outside the area.
-    int32_t excess = int16_t(uint16_t(mirrored_sum(rom.data(), rom.size()) - before));
+    int32_t excess = int16_t(uint16_t(snes_checksum(rom.data(), rom.size()) - before));
     for (size_t i = 0; excess != 0; ++i) {
         const int32_t step = excess > 0 ? -std::min<int32_t>(excess, rom[i]) : std::min<int32_t>(-excess, 255 - rom[i]);
         rom[i] = uint8_t(rom[i] + step);

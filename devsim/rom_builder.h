@@ -19,6 +19,7 @@ struct RomSpec {
     std::optional<uint8_t> map_mode;          // default: the board's usual value
     std::optional<uint8_t> chip_type;         // default: the board's usual chip (0x02 with SRAM, else 0x00, on plain boards)
     uint32_t seed = 1;                        // of the payload
+    bool bad_checksum = false;                // a checksum (with its complement) one off the right one
 };
 
 // Offsets of the header fields from the header's start (bus 00:FFC0).

@@ -2,10 +2,13 @@
 
 #include "common/boards.h"
 #include "common/crc32.h"
+#include "jobs/dat_files.h"
+#include "jobs/image_check.h"
 #include "devlink/devlink.h"
 #include "platform/platform.h"
 #include "script/script_host.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -13,12 +16,15 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <future>
 
 void FamicomThread::run()
 {
     cancel_requested = false;
     position = 0;
     transfer_failure.clear();
+    findings = Findings();
+    backup.clear();
 
     const bool ok = run_job();
     buffer = nullptr;
@@ -43,6 +49,11 @@ bool FamicomThread::run_job()
     }
     if (!identify())
         return false;
+    // The DAT files of known-good dumps are read while the cartridge is (once
+    // for as long as they stay the same), so that a dump never waits for them.
+    std::future<std::shared_ptr<const DatFiles>> dats;
+    if (kind == RomDump)
+        dats = std::async(std::launch::async, load_dat_files, dat_folder());
 
     const int size = job_size();
     // Zero-filled, and aligned so that the device's reads land in it directly.
@@ -53,9 +64,99 @@ bool FamicomThread::run_job()
     }
     buffer = owned.data();
 
-    if (kind == SaveWrite)
-        return load_save_file() && back_up_save() && run_script(kind);
-    return run_script(kind) && save_buffer(size);
+    switch (kind) {
+    case RomDump:
+        return run_script(kind) && finish_dump(size, *dats.get());
+    case SaveWrite:
+        return load_save_file() && back_up_save() && run_script(kind) &&
+               (!(verify || find_board(mmc_type)->verify_save_writes) || read_back_save());
+    default:
+        return run_script(kind) && save_buffer(size);
+    }
+}
+
+bool FamicomThread::finish_dump(int size, const DatFiles &dats)
+{
+    const ImageCheck check = check_image(buffer, size_t(size), find_board(mmc_type)->header_offset);
+    if (check.trimmed)
+        emit log(tr("Overdump: the image repeats past %1KB, where its checksum matches the header: saved at %1KB.")
+                     .arg(check.size / 1024));
+    if (!check.has_header)
+        emit log(tr("Checksum: the image ends before the header at 0x%1.")
+                     .arg(find_board(mmc_type)->header_offset, 0, 16));
+    else if (check.checksum_ok())
+        emit log(tr("Checksum: OK (0x%1)").arg(check.computed, 4, 16, QLatin1Char('0')));
+    else
+        emit log(tr("Checksum: MISMATCH (computed 0x%1, header 0x%2, complement 0x%3)")
+                     .arg(check.computed, 4, 16, QLatin1Char('0'))
+                     .arg(check.checksum, 4, 16, QLatin1Char('0'))
+                     .arg(check.complement, 4, 16, QLatin1Char('0')));
+    findings.checksum_ok = check.checksum_ok();
+    if (!save_buffer(int(check.size)))
+        return false;
+    compare_with_known_dumps(check.size, dats);
+    return true;
+}
+
+void FamicomThread::compare_with_known_dumps(size_t size, const DatFiles &dats)
+{
+    if (cartridge.headerCrc != 0) { // identified by a row of the title table
+        if (findings.crc == cartridge.romCrc) {
+            emit log(tr("Verified: %1 (title table)").arg(cartridge.title));
+            findings.verified = true;
+        } else {
+            emit log(tr("CRC differs from the known dump of %1 (0x%2).")
+                         .arg(cartridge.title)
+                         .arg(cartridge.romCrc, 8, 16, QLatin1Char('0')));
+            findings.known_dump_differs = true;
+        }
+    }
+    for (const QString &problem : dats.problems)
+        emit log(problem);
+    if (dats.names.isEmpty())
+        return;
+    const auto sha1 = [&] {
+        return QCryptographicHash::hash(QByteArray::fromRawData(reinterpret_cast<const char *>(buffer), int(size)),
+                                        QCryptographicHash::Sha1);
+    };
+    const std::vector<const DatEntry *> found = matching_entries(dats, findings.crc, quint32(size), sha1);
+    for (const DatEntry *entry : found)
+        emit log(tr("Verified: %1 (%2)").arg(entry->game, dats.names[entry->dat]));
+    if (found.empty())
+        emit log(tr("Not in the loaded DAT files."));
+    findings.verified = findings.verified || !found.empty();
+}
+
+bool FamicomThread::read_back_save()
+{
+    const platform::DirectBuffer back{size_t(ram_size)};
+    uint8_t *const written = buffer;
+    buffer = back.data();
+    const bool read = back.data() && run_script(SaveRead);
+    buffer = written;
+    if (!read) {
+        emit log(tr("The save was written, but could not be read back to verify it."));
+        emit log(tr("The save the cartridge held before is kept in %1").arg(backup));
+        return false;
+    }
+    int first = -1, differ = 0;
+    for (int i = 0; i < ram_size; ++i) {
+        if (back.data()[i] != written[i]) {
+            if (first < 0)
+                first = i;
+            ++differ;
+        }
+    }
+    if (differ == 0) {
+        emit log(tr("The save reads back as written."));
+        return true;
+    }
+    emit log(tr("The save reads back differently from save offset 0x%1 on: %2 of %3 bytes differ.")
+                 .arg(first, 0, 16)
+                 .arg(differ)
+                 .arg(ram_size));
+    emit log(tr("The save the cartridge held before is kept in %1").arg(backup));
+    return false;
 }
 
 bool FamicomThread::identify()
@@ -171,7 +272,9 @@ bool FamicomThread::save_buffer(int size)
         emit log(tr("%1: a file of that name is left as it was.").arg(file.errorString()));
         return false;
     }
+    findings.saved_size = uint32_t(size);
+    findings.crc = crc32_buffer(buffer, size_t(size));
     emit log(tr("Save file success.") + file_name);
-    emit log(tr("File CRC: 0x") + QString::number(crc32_buffer(buffer, size_t(size)), 16));
+    emit log(tr("File CRC: 0x") + QString::number(findings.crc, 16));
     return true;
 }

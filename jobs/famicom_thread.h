@@ -4,19 +4,32 @@
 #include "cartridge/header_reader.h"
 #include "script/job_record.h"
 
+struct DatFiles;
+
 class FamicomThread : public JobRecord {
     Q_OBJECT
+
+public:
+    // What the last job found out; read once its run has finished.
+    // The cartridge in the header area when it started.
+    CartInfo cartridge;
+    // Where the save a save write replaced is kept; "" when none was made.
+    QString backup;
+
+    // What a finished dump is known to be.
+    struct Findings {
+        uint32_t saved_size = 0;         // bytes saved: the real size of an overdump
+        uint32_t crc = 0;                // CRC-32 of the file saved
+        bool checksum_ok = false;        // the internal checksum matches the header
+        bool verified = false;           // a known-good dump has the same bytes
+        bool known_dump_differs = false; // the identified title's known dump has other bytes
+    } findings;
 
 public slots:
     void canceled();
 
 protected:
     void run() override;
-
-    // What the job found in the cartridge's header area when it started.
-    CartInfo cartridge;
-    // Where the save a save write replaced is kept; "" when none was made.
-    QString backup;
 
 private:
     bool run_job();
@@ -26,6 +39,11 @@ private:
     bool run_script(int stage);
     // Reads the cartridge's save and keeps it in the data folder's saves/.
     bool back_up_save();
+    // Reads the save just written back and compares it with what was written.
+    bool read_back_save();
+    // The checksum, overdump and known-good lines of a dump, and its file.
+    bool finish_dump(int size, const DatFiles &dats);
+    void compare_with_known_dumps(size_t size, const DatFiles &dats);
     // Whether the board reaches the job's size; says so when it does not.
     bool within_reach();
     bool load_save_file();

@@ -22,6 +22,7 @@ public:
     int mmc_type = 0; // the board's code (common/boards.h)
     int rom_size = 0;
     int ram_size = 0;
+    bool verify = false; // a save write reads the save back and compares
 
     // Owned by the running job.
     uint8_t *buffer = nullptr;

@@ -290,3 +290,34 @@ TEST_F(Requests, DumpThenASaveReadRightAfterIt)
     ASSERT_TRUE(wait_for([&] { return tab.famicomThread->isFinished(); }));
     expect_idle(tab);
 }
+
+// The file dialogs offer a name from the cartridge Info found, and open in the
+// folder last used for that kind of file.
+TEST_F(Requests, DialogsOfferTheTitleAndTheLastFolder)
+{
+    const QString first = dir.filePath("roms"), saves = dir.filePath("saves");
+    ASSERT_TRUE(QDir().mkpath(first) && QDir().mkpath(saves));
+    const struct {
+        QPushButton *button;
+        QString pick;
+        QString name;   // offered
+        QString folder; // offered; "" where this kind of file is asked for the first time
+    } steps[] = {
+        {tab.dumpButton, first + "/one.sfc", "DEVSIM TEST CART.sfc", ""},
+        {tab.readRamButton, saves + "/one.srm", "DEVSIM TEST CART.srm", ""},
+        {tab.dumpButton, first + "/two.sfc", "DEVSIM TEST CART.sfc", first},
+        {tab.writeRamButton, saves + "/one.srm", "", saves},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(qPrintable(s.pick));
+        const int mark = line_count(tab);
+        FileDialogAnswer answer(s.pick);
+        s.button->click();
+        ASSERT_TRUE(answer.shown);
+        EXPECT_EQ(answer.offered_name, s.name);
+        if (!s.folder.isEmpty()) {
+            EXPECT_EQ(answer.offered_folder, s.folder) << "the folder used last for this kind";
+        }
+        ASSERT_TRUE(wait_for([&] { return job_ended(mark) && tab.famicomThread->isFinished(); }));
+    }
+}

@@ -58,6 +58,9 @@ public:
             if (!dialog)
                 return;
             shown = true;
+            offered_folder = dialog->directory().absolutePath();
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                offered_name = edit->text();
             if (name.isEmpty()) {
                 dialog->reject();
             } else {
@@ -72,6 +75,8 @@ public:
     }
 
     bool shown = false;
+    // What the dialog offered: the folder it opened in and the name in its name field.
+    QString offered_folder, offered_name;
 
 private:
     QTimer poll;

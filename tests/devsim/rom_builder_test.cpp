@@ -81,6 +81,15 @@ TEST(RomBuilder, HeaderChecksumPayloadAndForcedCrc)
         expect_valid_checksum();
     }
 
+    // A spoiled checksum is one off the right one; its complement still matches it.
+    devsim::RomSpec spoiled;
+    spoiled.bad_checksum = true;
+    std::vector<uint8_t> bad = devsim::build_rom(spoiled);
+    const uint8_t *h = bad.data() + 0x7FC0;
+    uint32_t total = sum(bad, 0, bad.size());
+    EXPECT_EQ(le16(h + 0x1E), uint16_t(total + 1));
+    EXPECT_EQ(le16(h + 0x1C) ^ le16(h + 0x1E), 0xFFFF);
+
     devsim::RomSpec too_small;
     too_small.board = Board::exhirom;
     too_small.rom_size = 0x400000;

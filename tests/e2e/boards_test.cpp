@@ -3,6 +3,8 @@
 // board's own mapper script; the files compared with the cartridge's ROM and SRAM.
 #include "end_to_end.h"
 
+#include "common/boards.h"
+
 namespace {
 
 struct BoardCase {
@@ -94,7 +96,8 @@ TEST_P(Boards, InfoDumpReadRamWriteRam)
     const QString fresh = file("fresh.srm");
     ASSERT_TRUE(write_file(fresh, pattern(int(c.sram_size), 2)));
     const QStringList lines = run_job(main->writeRamButton, fresh);
-    EXPECT_EQ(lines, save_written(fresh, int(c.sram_size), newest_backup()));
+    EXPECT_EQ(lines, save_written(fresh, int(c.sram_size), newest_backup(),
+                                  find_board(c.mmc_type)->verify_save_writes));
     EXPECT_TRUE(contents(newest_backup()) == sram) << "the save it replaced is kept";
     expect_idle();
     ASSERT_TRUE(volume.unmount());

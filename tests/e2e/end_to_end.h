@@ -10,6 +10,7 @@
 #include "app/tab_dialog.h"
 #include "app/ui_helpers.h"
 #include "cartridge/settings.h"
+#include "common/checksum.h"
 #include "common/crc32.h"
 #include "devlink/devlink.h"
 #include "devsim/boards.h"
@@ -207,10 +208,18 @@ inline QString crc_line(const QByteArray &data)
                                             16);
 }
 
-// What a Dump that succeeded prints, in order.
+inline QString checksum_line(const QByteArray &rom)
+{
+    return QString("Checksum: OK (0x%1)")
+        .arg(snes_checksum(reinterpret_cast<const uint8_t *>(rom.constData()), size_t(rom.size())), 4, 16,
+             QLatin1Char('0'));
+}
+
+// What a Dump that succeeded prints, in order, of a cartridge with a right
+// checksum that is in no title table or DAT file.
 inline QStringList dumped(const QString &name, const QByteArray &rom)
 {
-    return {"Reading data from ROM to file:", name, "Start dump rom...", "Dump rom finish.",
+    return {"Reading data from ROM to file:", name, "Start dump rom...", "Dump rom finish.", checksum_line(rom),
             "Save file success." + name, crc_line(rom), ">Success!"};
 }
 
@@ -222,11 +231,15 @@ inline QStringList save_read(const QString &name, const QByteArray &sram)
 }
 
 // What a Write RAM that succeeded prints: it reads the cartridge's save and
-// keeps it in `backup` before writing the file.
-inline QStringList save_written(const QString &name, int ram_size, const QString &backup)
+// keeps it in `backup` before writing the file, and, when asked to verify,
+// reads it back after.
+inline QStringList save_written(const QString &name, int ram_size, const QString &backup, bool read_back = false)
 {
-    return {"Writing save to cartridge from file:", name, "Read file :" + name,
-            "Read " + QString::number(ram_size) + " Bytes", "Start dump save...", "Dump save finish.",
-            "The cartridge's save is backed up in " + backup, "Start write save...", "Write save finish.",
-            ">Success!"};
+    QStringList lines = {"Writing save to cartridge from file:", name, "Read file :" + name,
+                         "Read " + QString::number(ram_size) + " Bytes", "Start dump save...", "Dump save finish.",
+                         "The cartridge's save is backed up in " + backup, "Start write save...",
+                         "Write save finish."};
+    if (read_back)
+        lines << "Start dump save..." << "Dump save finish." << "The save reads back as written.";
+    return lines << ">Success!";
 }

@@ -189,10 +189,9 @@ TEST_F(Faults, DiskFullWhileSaving)
     TmpFs disk(volume.path("full"), "size=1m");
     SKIP_OR_FAIL_ON(disk.trouble);
     const QString name = file("full") + "/game.sfc";
-    const QByteArray earlier = pattern(600 * 1024, 3);
+    // 128 KiB of ROM: more than the 64 KiB left.
+    const QByteArray earlier = pattern(960 * 1024, 3);
     ASSERT_TRUE(write_file(name, earlier));
-    // 8 Mbit of a 1 Mbit cartridge (mirrored): more than the 424 KiB left.
-    choose(main->settings->romSizeBox, "8 Mbit");
     const QStringList lines = run_job(main->dumpButton, name);
     EXPECT_TRUE(lines.contains("Save file error." + name)) << qPrintable(lines.join('\n'));
     expect_failed(lines, "No space left on device: a file of that name is left as it was.", name, earlier,

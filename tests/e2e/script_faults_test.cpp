@@ -114,7 +114,7 @@ TEST_F(Scripts, PrintsHugeStrings)
     const QString xs(1021, 'x');
     EXPECT_EQ(run_job(main->dumpButton, name),
               QStringList({"Reading data from ROM to file:", name, "Start dump rom...", "xx" + xs,
-                           QString(2, QChar::ReplacementCharacter) + xs, "Dump rom finish.",
+                           QString(2, QChar::ReplacementCharacter) + xs, "Dump rom finish.", checksum_line(rom),
                            "Save file success." + name, crc_line(rom), ">Success!"}));
     expect_idle();
     EXPECT_TRUE(contents(name) == rom);

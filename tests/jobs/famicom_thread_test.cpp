@@ -1,11 +1,14 @@
+#include "jobs/dat_files.h"
 #include "jobs/famicom_thread.h"
 #include "sim.h"
 #include "worker_log.h"
 
 #include "cartridge/profile_lists.h"
 #include "common/boards.h"
+#include "common/checksum.h"
 #include "common/crc32.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -139,13 +142,16 @@ TEST_F(Job, EveryBoardDumpsReadsAndWritesThroughItsScript)
 
 TEST_F(Job, LogLinesOfASuccessfulDumpAndSaveWrite)
 {
-    plug(cartridge(devsim::Board::lorom, 0x20000, 0x2000));
+    const devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000, 0x2000);
+    const std::vector<uint8_t> rom = config.rom;
+    plug(config);
     const QString dump = dir.filePath("a.sfc");
     run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x20000, 0x2000);
-    ASSERT_EQ(out.lines.size(), 4);
-    EXPECT_EQ(out.lines[0], "Start dump rom...");
-    EXPECT_EQ(out.lines[1], "Dump rom finish.");
-    EXPECT_EQ(out.lines[2], "Save file success." + dump);
+    EXPECT_EQ(out.lines, (QStringList{"Start dump rom...", "Dump rom finish.",
+                                      QString("Checksum: OK (0x%1)").arg(snes_checksum(rom.data(), rom.size()), 4, 16,
+                                                                         QLatin1Char('0')),
+                                      "Save file success." + dump,
+                                      "File CRC: 0x" + QString::number(crc32_buffer(rom.data(), rom.size()), 16)}));
 
     // A longer save file is fine: its first ram_size bytes are written, after
     // the save they replace is backed up.
@@ -458,4 +464,79 @@ TEST_F(Job, AnInterruptedSaveWriteSaysWhereItStopped)
     std::vector<uint8_t> partly = before;
     std::fill_n(partly.begin(), 0xA00, 0x42);
     EXPECT_EQ(device.sram(), partly);
+}
+
+// After a dump: the title table's known dump of the identified title, and the
+// DAT files of known-good dumps in the data folder, by CRC-32, size and SHA-1.
+// A file that cannot be read is named; the others are still used.
+TEST_F(Job, DumpsAreComparedWithKnownGoodDumps)
+{
+    devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x40000);
+    const std::vector<uint8_t> rom = config.rom;
+    plug(config);
+    const QString crc = QString::number(crc32_buffer(rom.data(), rom.size()), 16);
+    const QString sha1 = QCryptographicHash::hash(bytes(rom), QCryptographicHash::Sha1).toHex();
+    const auto dat = [](const QString &set, const QString &game, int size, const QString &crc, const QString &sha1) {
+        return QString("<?xml version=\"1.0\"?>\n<datafile>\n<header><name>%1</name></header>\n"
+                       "<game name=\"%2\"><description>%2</description>"
+                       "<rom name=\"%2.sfc\" size=\"%3\" crc=\"%4\" sha1=\"%5\"/></game>\n</datafile>\n")
+            .arg(set, game)
+            .arg(size)
+            .arg(crc, sha1)
+            .toUtf8();
+    };
+    ASSERT_TRUE(QDir().mkpath(dat_folder()));
+    write_file(dat_folder() + "/good.dat", dat("Test Set (2026)", "Test Cart (World)", 0x40000, crc, sha1));
+    write_file(dat_folder() + "/near.xml", dat("Near Set", "Near Miss", 0x20000, crc, sha1));
+    write_file(dat_folder() + "/broken.dat", "<datafile><header><name>x</name></header><game name=\"a\"><rom ");
+    const QString dump = dir.filePath("known.sfc");
+    run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x40000, 0x2000);
+    EXPECT_EQ(out.errors.back(), 1);
+    EXPECT_TRUE(out.lines.filter("DAT file broken.dat cannot be read: ").size() == 1) << qPrintable(out.lines.join('\n'));
+    EXPECT_EQ(out.lines.filter("Verified: "), QStringList{"Verified: Test Cart (World) (Test Set (2026))"});
+    EXPECT_TRUE(worker.findings.verified);
+
+    // A near miss alone (the same CRC, another size) is not this dump.
+    QFile::remove(dat_folder() + "/good.dat");
+    run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x40000, 0x2000);
+    EXPECT_EQ(out.lines.last(), "Not in the loaded DAT files.");
+    EXPECT_FALSE(worker.findings.verified);
+
+    // A cartridge the title table knows, whose bytes are not the known dump's.
+    unplug_all();
+    config = cartridge(devsim::Board::lorom, 0x80000);
+    devsim::force_header_area_crc(config.rom, devsim::Board::lorom, 0xEDC99FF3);
+    plug(config);
+    run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x80000, 0x2000);
+    EXPECT_TRUE(out.lines.contains("CRC differs from the known dump of Super Mario World (USA) (0xb19ed489)."));
+    EXPECT_TRUE(worker.findings.known_dump_differs);
+    EXPECT_EQ(out.errors.back(), 1) << "said, not a failure";
+}
+
+// "Verify the data after writing": the save is read back and compared; a
+// cell that did not take fails the job.
+TEST_F(Job, VerifyAfterWriteCatchesABadWrite)
+{
+    const QString fresh = dir.filePath("fresh.srm");
+    write_file(fresh, QByteArray(0x2000, 0x5A));
+    for (const bool dead_cell : {false, true}) {
+        SCOPED_TRACE(dead_cell);
+        unplug_all();
+        devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000, 0x2000);
+        if (dead_cell)
+            config.faults.dead_sram_byte = 0x123;
+        plug(config);
+        worker.verify = true;
+        run(FamicomThread::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x2000);
+        worker.verify = false;
+        if (dead_cell) {
+            EXPECT_EQ(out.lines.mid(out.lines.size() - 2),
+                      (QStringList{"The save reads back differently from save offset 0x123 on: 1 of 8192 bytes differ.",
+                                   "The save the cartridge held before is kept in " + worker.backup}));
+            EXPECT_EQ(out.errors.back(), 0);
+        } else {
+            EXPECT_EQ(out.lines.last(), "The save reads back as written.");
+            EXPECT_EQ(out.errors.back(), 1);
+        }
+    }
 }

@@ -1,0 +1,55 @@
+// DAT files of known-good dumps that the user keeps in the data folder's
+// dat/: the No-Intro and Redump logiqx XML format, searched by CRC-32, size
+// and SHA-1.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+struct DatEntry {
+    QString game;
+    quint32 size = 0;
+    quint32 crc = 0;
+    QByteArray sha1; // 20 bytes; empty when the DAT gives none
+    int dat = 0;     // index into DatFiles::names
+};
+
+struct DatFiles {
+    QStringList names;    // of the DATs read: their header's name, else the file's
+    QStringList problems; // one line for each file that could not be read
+    std::vector<DatEntry> entries; // sorted by CRC
+};
+
+// The folder where the user keeps DAT files.
+QString dat_folder();
+
+// Every DAT file (*.dat, *.xml) of the folder, read once and kept until a file
+// of the folder changes. Safe to call from any thread.
+std::shared_ptr<const DatFiles> load_dat_files(const QString &folder);
+
+// The entries that are this dump: the same CRC and size, and the same SHA-1
+// where the entry gives one. `sha1` is asked for only when needed.
+template <typename Sha1>
+std::vector<const DatEntry *> matching_entries(const DatFiles &dats, quint32 crc, quint32 size, Sha1 sha1)
+{
+    std::vector<const DatEntry *> found;
+    QByteArray digest;
+    for (auto it = std::lower_bound(dats.entries.begin(), dats.entries.end(), crc,
+                                    [](const DatEntry &e, quint32 c) { return e.crc < c; });
+         it != dats.entries.end() && it->crc == crc; ++it) {
+        if (it->size != size)
+            continue;
+        if (!it->sha1.isEmpty()) {
+            if (digest.isEmpty())
+                digest = sha1();
+            if (it->sha1 != digest)
+                continue;
+        }
+        found.push_back(&*it);
+    }
+    return found;
+}

@@ -1,0 +1,23 @@
+// What a dumped image's own bytes say about it: its internal checksum, and
+// whether it is an overdump of a smaller cartridge.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct ImageCheck {
+    size_t size = 0;          // to be saved: the real size of an overdump, else the whole image
+    bool trimmed = false;     // an overdump, cut to its real size
+    bool has_header = false;  // the image reaches the header
+    uint16_t computed = 0;    // the checksum over `size`
+    uint16_t checksum = 0;    // and the header's checksum and complement
+    uint16_t complement = 0;
+
+    bool checksum_ok() const { return has_header && computed == checksum && uint16_t(checksum ^ complement) == 0xFFFF; }
+};
+
+// header_offset: where the board puts the internal header in the image. An
+// image is cut only on evidence: the bytes past a smaller size repeat the
+// bytes before it (the whole image over again, or its top part, as address
+// lines mirror), and the checksum over that size matches the header.
+ImageCheck check_image(const uint8_t *image, size_t size, uint32_t header_offset);

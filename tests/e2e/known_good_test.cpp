@@ -1,0 +1,45 @@
+// What a dump is known to be, end to end: a cartridge of 10 Mbit read as the
+// 16 Mbit its header rounds up to, found to repeat past its real size where
+// its checksum matches, saved at that size and found in a DAT file of
+// known-good dumps that the user keeps in the data folder.
+#include "end_to_end.h"
+
+#include "jobs/dat_files.h"
+
+#include <QCryptographicHash>
+
+TEST_F(EndToEnd, ADumpIsCheckedTrimmedAndVerified)
+{
+    devsim::RomSpec recipe;
+    recipe.title = "KNOWN GOOD CART";
+    recipe.rom_size = 0x140000;
+    cartridge(recipe, QByteArray());
+    const QByteArray rom = contents(file("cart.sfc"));
+    MOUNT_OR_SKIP(volume, {"--rom=" + volume.path("cart.sfc")});
+
+    ASSERT_TRUE(QDir().mkpath(dat_folder()));
+    ASSERT_TRUE(write_file(dat_folder() + "/e2e.dat",
+                           QString("<?xml version=\"1.0\"?>\n<datafile>\n<header><name>E2E Set</name></header>\n"
+                                   "<game name=\"Known Good Cart (World)\">"
+                                   "<rom name=\"Known Good Cart (World).sfc\" size=\"%1\" crc=\"%2\" sha1=\"%3\"/>"
+                                   "</game>\n</datafile>\n")
+                               .arg(rom.size())
+                               .arg(crc32_buffer(reinterpret_cast<const uint8_t *>(rom.constData()), size_t(rom.size())),
+                                    8, 16, QLatin1Char('0'))
+                               .arg(QString(QCryptographicHash::hash(rom, QCryptographicHash::Sha1).toHex()))
+                               .toUtf8()));
+
+    const QStringList info = press_info();
+    EXPECT_EQ(info.mid(info.size() - 3), QStringList({"MMC Type: lorom", "ROM Size: 2048KB", "RAM Size: 0KB"}));
+    ASSERT_EQ(main->settings->getRomSize(), 0x200000) << "16 Mbit, as the header's exponent says";
+
+    const QString name = file("known.sfc");
+    EXPECT_EQ(run_job(main->dumpButton, name),
+              QStringList({"Reading data from ROM to file:", name, "Start dump rom...", "Dump rom finish.",
+                           "Overdump: the image repeats past 1280KB, where its checksum matches the header: saved at "
+                           "1280KB.",
+                           checksum_line(rom), "Save file success." + name, crc_line(rom),
+                           "Verified: Known Good Cart (World) (E2E Set)", ">Success!"}));
+    EXPECT_TRUE(contents(name) == rom) << "saved at its real size";
+    expect_idle();
+}
