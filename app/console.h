@@ -7,7 +7,8 @@ class Console : public QTextEdit {
 public:
     explicit Console(QWidget *parent = nullptr);
 
-    // Appends one entry (HTML when it looks like markup) and brings the end
-    // into view, dropping any selection.
+    // Appends one entry and brings the end into view, dropping any selection.
+    // Entries are text, shown as they are, whatever they hold; only the
+    // separator that ends a report or a job (console_rule) draws a rule.
     void appendMessage(const QString &text);
 };

@@ -44,14 +44,13 @@ FirmwareUpdateTab::FirmwareUpdateTab(QWidget *parent)
 
 void FirmwareUpdateTab::push_update()
 {
+    if (device_claimed()) {
+        info(tr("The device is busy with another operation."));
+        return;
+    }
     updateButton->setEnabled(false);
     // A run whose result has arrived may still be returning.
     updateThread->wait();
-    if (!try_claim_device()) {
-        info(tr("The device is busy with another operation."));
-        updateButton->setEnabled(true);
-        return;
-    }
     updateThread->start();
     info(tr("Starting update firmware , pelase wait..."));
 }

@@ -1,5 +1,6 @@
 #include "app/job_view.h"
 #include "app/console.h"
+#include "cartridge/info_report.h"
 
 #include <QProgressBar>
 
@@ -16,6 +17,6 @@ void show_result(Console *console, QProgressBar *bar, int err, const QString &fa
         console->appendMessage(failure);
     else if (err == 1)
         console->appendMessage(success);
-    console->appendMessage(QStringLiteral("<hr><br>"));
+    console->appendMessage(QLatin1String(console_rule));
     show_progress(bar, 0, 1);
 }

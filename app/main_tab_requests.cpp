@@ -51,7 +51,12 @@ void MainTab::request_job(int kind, const QString &caption, const QString &filte
     if (!QFileInfo::exists(script)) {
         info(tr("Not exists script file :"));
         info(script);
-        console->appendMessage(QStringLiteral("<hr><br>"));
+        console->appendMessage(QLatin1String(console_rule));
+        return;
+    }
+    // Asked before the file is: the job could not have the device.
+    if (device_claimed()) {
+        info(tr("The device is busy with another operation."));
         return;
     }
     // The dialog opens in the folder last used for this kind of file, else the
@@ -70,10 +75,7 @@ void MainTab::request_job(int kind, const QString &caption, const QString &filte
 
     // The previous run may still be releasing its buffer after its result arrived.
     famicomThread->wait();
-    if (!try_claim_device()) {
-        info(tr("The device is busy with another operation."));
-        return;
-    }
+    famicomThread->cancel_requested = false;
     famicomThread->script_path = script;
     famicomThread->file_name = file;
     famicomThread->kind = kind;

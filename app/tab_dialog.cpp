@@ -5,6 +5,7 @@
 #include "jobs/famicom_thread.h"
 #include "jobs/update_thread.h"
 
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -29,27 +30,37 @@ TabDialog::TabDialog(QWidget *parent)
     FamicomThread *job = mainTab->famicomThread;
     UpdateThread *update = updateTab->updateThread;
     connect(job, &QThread::started, updateTab, [this] { updateTab->setEnabledButtons(false); });
-    connect(job, &QThread::finished, updateTab, [this] { updateTab->setEnabledButtons(true); });
-    connect(update, &QThread::started, mainTab, [this] { mainTab->lockJobButtons(true); });
-    connect(update, &QThread::finished, mainTab, [this] {
-        mainTab->lockJobButtons(false);
-        if (closeWhenUpdated)
+    connect(job, &QThread::finished, updateTab, [this] {
+        updateTab->setEnabledButtons(true);
+        if (closeWhenStopped)
             reject();
     });
+    connect(update, &QThread::started, mainTab, [this] { mainTab->lockJobButtons(true); });
+    connect(update, &QThread::finished, mainTab, [this] { mainTab->lockJobButtons(false); });
 }
 
 void TabDialog::reject()
 {
     if (updateTab->updateThread->isRunning()) {
-        if (!closeWhenUpdated)
-            updateTab->info(tr("The firmware update is still running: the program closes when it has ended."));
-        closeWhenUpdated = true;
+        tabWidget->setCurrentWidget(updateTab);
+        updateTab->info(tr("The firmware update must finish first: close the window when it has ended."));
         return;
     }
     FamicomThread *job = mainTab->famicomThread;
     if (job->isRunning()) {
         job->canceled();
-        job->wait();
+        if (!closeWhenStopped)
+            mainTab->info(tr("The job is being stopped: the window closes when it has stopped."));
+        closeWhenStopped = true;
+        return;
     }
     QDialog::reject();
+}
+
+void TabDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        event->accept();
+    else
+        QDialog::keyPressEvent(event);
 }

@@ -15,13 +15,18 @@ public:
 
     QTabWidget *tabWidget;
 
-    // Every way of closing the window (close button, system close, Escape)
-    // ends here. A running job is cancelled and waited for first; a running
-    // firmware update is never cut off: the window closes when it has ended.
+    // Every way of closing the window (the close button, the system's close)
+    // ends here. The window never waits here: a running job is cancelled and
+    // the window closes once it has stopped; a running firmware update is
+    // never cut off, and the window stays until the user closes it after.
     void reject() override;
+
+protected:
+    // Escape does not close the window: closing stays deliberate.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     MainTab *mainTab;
     FirmwareUpdateTab *updateTab;
-    bool closeWhenUpdated = false;
+    bool closeWhenStopped = false;
 };

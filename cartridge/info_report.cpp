@@ -82,7 +82,7 @@ std::optional<CartInfo> report(Profile &profile, const std::function<void(const 
     CartInfo info;
     if (!identifyCartridge(area, info)) {
         print_advice(print);
-        print(QStringLiteral("<hr><br>"));
+        print(QLatin1String(console_rule));
         return std::nullopt;
     }
     print_cartridge(info, print);
@@ -91,7 +91,7 @@ std::optional<CartInfo> report(Profile &profile, const std::function<void(const 
         rom_size = within_reach(rom_size, board->rom_reach, romSizeItems, *board, "ROM", print);
         ram_size = within_reach(ram_size, board->sram_reach, ramSizeItems, *board, "RAM", print);
     }
-    print(QStringLiteral("<hr><br>"));
+    print(QLatin1String(console_rule));
     set_board(profile, info.mmcType);
     set_rom_size(profile, int(rom_size));
     if (ram_size != 0)

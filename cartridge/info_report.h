@@ -10,6 +10,9 @@
 #include <functional>
 #include <optional>
 
+// The separator that ends a report or a job: a rule across the window's console.
+inline constexpr char console_rule[] = "<hr><br>";
+
 // Prints each console line through `print` (the rule included) and, when the
 // cartridge is identified, applies it to `profile` (values no list holds
 // leave their part of it as it was) and returns it.

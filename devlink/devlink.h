@@ -114,3 +114,5 @@ uint32_t send_flash_data(uint32_t address, const uint8_t *source, uint32_t count
 // starts one, released when it ends.
 bool try_claim_device();
 void release_device();
+// Whether someone holds the device now, for asking before a request is made.
+bool device_claimed();

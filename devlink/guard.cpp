@@ -3,16 +3,21 @@
 #include <atomic>
 
 namespace {
-std::atomic<bool> device_claimed{false};
+std::atomic<bool> claimed{false};
 }
 
 bool try_claim_device()
 {
     bool expected = false;
-    return device_claimed.compare_exchange_strong(expected, true, std::memory_order_acquire);
+    return claimed.compare_exchange_strong(expected, true, std::memory_order_acquire);
 }
 
 void release_device()
 {
-    device_claimed.store(false, std::memory_order_release);
+    claimed.store(false, std::memory_order_release);
+}
+
+bool device_claimed()
+{
+    return claimed.load(std::memory_order_acquire);
 }

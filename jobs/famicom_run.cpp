@@ -20,16 +20,23 @@
 
 void FamicomThread::run()
 {
-    cancel_requested = false;
+    // cancel_requested is cleared by whoever requests the job, before it
+    // starts, so that a Cancel pressed at once is kept.
     position = 0;
     transfer_failure.clear();
     findings = Findings();
     backup.clear();
 
-    const bool ok = run_job();
-    buffer = nullptr;
-    // The device is free again before the tab hears how the job ended.
-    release_device();
+    // The job holds the device from its start to its end.
+    bool ok = false;
+    if (try_claim_device()) {
+        ok = run_job();
+        buffer = nullptr;
+        // The device is free again before the tab hears how the job ended.
+        release_device();
+    } else {
+        emit log(tr("The device is busy with another operation."));
+    }
     emit set_progress(1, 1);
     emit error(ok ? 1 : 0);
 }

@@ -9,9 +9,15 @@
 
 void UpdateThread::run()
 {
-    const int code = decide_and_update();
-    // The device is free again before the tab hears how the update ended.
-    release_device();
+    // The update holds the device from its start to its end.
+    int code = 0;
+    if (try_claim_device()) {
+        code = decide_and_update();
+        // The device is free again before the tab hears how the update ended.
+        release_device();
+    } else {
+        emit log(tr("The device is busy with another operation."));
+    }
     emit set_progress(1, 1);
     emit error(code);
 }

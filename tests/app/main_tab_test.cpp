@@ -263,6 +263,15 @@ TEST_F(Requests, DumpThenASaveReadRightAfterIt)
     const QString dump = dir.filePath("game.sfc"), save = dir.filePath("game.srm");
     const int mark = line_count(tab);
     std::optional<FileDialogAnswer> answer;
+    // The next request comes the moment the result is shown, while the worker may still be returning.
+    int second = -1;
+    QObject::connect(tab.famicomThread, &FamicomThread::error, &tab, [&] {
+        if (second >= 0)
+            return;
+        second = line_count(tab);
+        answer.emplace(save);
+        tab.readRamButton->click();
+    }, Qt::QueuedConnection);
     answer.emplace(dump);
     tab.dumpButton->click();
     // Running: the job buttons off, Cancel on, the request's line first.
@@ -273,15 +282,6 @@ TEST_F(Requests, DumpThenASaveReadRightAfterIt)
     EXPECT_EQ(tab.famicomThread->script_path, script("sfc_lorom.nut"));
     EXPECT_EQ(tab.famicomThread->rom_size, 0x40000);
 
-    // The next request comes the moment the result is shown, while the worker may still be returning.
-    int second = -1;
-    QObject::connect(tab.famicomThread, &FamicomThread::error, &tab, [&] {
-        if (second >= 0)
-            return;
-        second = line_count(tab);
-        answer.emplace(save);
-        tab.readRamButton->click();
-    }, Qt::QueuedConnection);
     ASSERT_TRUE(wait_for([&] { return second >= 0 && job_ended(second); }));
     EXPECT_TRUE(lines(tab, mark).texts.contains(">Success!"));
     EXPECT_EQ(contents(dump), QByteArray(reinterpret_cast<const char *>(rom.data()), int(rom.size())));
@@ -320,4 +320,57 @@ TEST_F(Requests, DialogsOfferTheTitleAndTheLastFolder)
         }
         ASSERT_TRUE(wait_for([&] { return job_ended(mark) && tab.famicomThread->isFinished(); }));
     }
+}
+
+// While another feature holds the device, a request says so before it asks
+// for a file: the user is never asked for one and then turned away.
+TEST_F(Requests, BusyIsSaidBeforeTheFileDialog)
+{
+    ASSERT_TRUE(try_claim_device());
+    for (QPushButton *button : {tab.dumpButton, tab.readRamButton, tab.writeRamButton}) {
+        SCOPED_TRACE(qPrintable(button->text()));
+        const int mark = line_count(tab);
+        FileDialogAnswer answer(dir.filePath("x.srm"));
+        button->click();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(answer.shown);
+        EXPECT_EQ(lines(tab, mark).texts, QStringList{"The device is busy with another operation."});
+        expect_idle(tab);
+    }
+    release_device();
+}
+
+// A device's label, a cartridge's title and a file's name are shown as they
+// are, however much they look like markup.
+TEST(MainTab, NamesLabelsAndTitlesAreShownAsText)
+{
+    devsim::InProcessBackend backend;
+    device_state = {};
+    devsim::RomSpec recipe;
+    recipe.title = "<b>A&amp;B</b>";
+    recipe.rom_size = 0x40000;
+    recipe.sram_size = 0x2000;
+    devsim::DeviceConfig config;
+    config.rom = devsim::build_rom(recipe);
+    config.sram.assign(0x2000, 0);
+    config.flash = devsim::default_flash_image("<hr>SFC_PCB02");
+    backend.add_device('D', config, "x<b>bold&amp;c");
+    MainTab tab;
+    int mark = line_count(tab);
+    tab.infoButton->click();
+    const QStringList info = lines(tab, mark).texts;
+    EXPECT_TRUE(info.contains("Driver label: x<b>bold&amp;c")) << qPrintable(info.join('\n'));
+    EXPECT_TRUE(info.contains("Device firmware: <hr>SFC_PCB02"));
+    EXPECT_TRUE(info.contains("Title: <b>A&amp;B</b>       ")); // 21 characters, padded
+    EXPECT_EQ(lines(tab, mark).rules, 1);
+
+    QTemporaryDir dir;
+    const QString name = dir.filePath("x<b>bold&amp;c<hr>.srm");
+    mark = line_count(tab);
+    FileDialogAnswer answer(name);
+    tab.readRamButton->click();
+    ASSERT_TRUE(wait_for([&] { return lines(tab, mark).rules > 0 && tab.famicomThread->isFinished(); }));
+    const Lines read = lines(tab, mark);
+    EXPECT_TRUE(read.texts.contains("Save file success." + name)) << qPrintable(read.texts.join('\n'));
+    EXPECT_EQ(read.rules, 1) << "the one rule that ends the job";
 }

@@ -4,6 +4,7 @@
 #include "common/boards.h"
 #include "devlink/devlink.h"
 #include "jobs/famicom_thread.h"
+#include "tests/app/ui_helpers.h"
 #include "tests/devlink/fake_backend.h"
 
 #include <QApplication>
@@ -33,48 +34,78 @@ TEST(TabDialog, TabsAndTitle)
     EXPECT_TRUE(title.match(dialog.windowTitle()).hasMatch()) << qPrintable(dialog.windowTitle());
 }
 
-TEST(TabDialog, EscapeClosesTheWindowAndEndsTheEventLoop)
-{
-    TabDialog dialog;
-    dialog.setWindowFlags(Qt::Window);
-    dialog.show();
-    QTimer::singleShot(0, &dialog, [&dialog] {
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(&dialog, &escape);
-    });
-    // Only a safety net against a hang; the loop normally ends at once.
-    QTimer stuck;
-    stuck.setSingleShot(true);
-    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    stuck.start(30000);
-
-    EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_FALSE(dialog.isVisible());
-}
-
-TEST(TabDialog, ClosingCancelsARunningJobAndWaitsForIt)
+// Escape does not close the window, idle or during a job: closing stays deliberate.
+TEST(TabDialog, EscapeDoesNotCloseTheWindow)
 {
     device_state = {};
     FakeBackend fake;
     fake.add_device('E');
     TabDialog dialog;
+    dialog.setWindowFlags(Qt::Window);
+    dialog.show();
     FamicomThread *job = static_cast<MainTab *>(dialog.tabWidget->widget(0))->famicomThread;
+    const auto escape = [&dialog] {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&dialog, &key);
+        QCoreApplication::processEvents();
+    };
+    escape();
+    EXPECT_TRUE(dialog.isVisible());
 
-    // The device holds the job's first command until the job is asked to
-    // stop, so the job is surely running when the window closes.
-    QSemaphore talking;
+    QSemaphore talking, go;
     fake.on_command = [&](FakeBackend &, const std::vector<uint8_t> &) {
         talking.release();
-        while (!job->cancel_requested)
-            QThread::yieldCurrentThread();
+        go.acquire();
+    };
+    job->mmc_type = board_lorom;
+    job->start();
+    talking.acquire();
+    escape();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(job->cancel_requested) << "the job goes on";
+    fake.on_command = nullptr;
+    go.release();
+    job->wait();
+}
+
+// A close during a job that hangs in a read: the job is asked to stop, the
+// window stays responsive and says so, and closes once the job has stopped.
+TEST(TabDialog, ClosingDuringAStalledReadKeepsTheWindowResponsive)
+{
+    device_state = {};
+    FakeBackend fake;
+    fake.add_device('E');
+    TabDialog dialog;
+    dialog.show();
+    MainTab *main = static_cast<MainTab *>(dialog.tabWidget->widget(0));
+    FamicomThread *job = main->famicomThread;
+
+    // The device does not answer the job's first command until the test lets it.
+    QSemaphore talking, go;
+    fake.on_command = [&](FakeBackend &, const std::vector<uint8_t> &) {
+        talking.release();
+        go.acquire();
     };
     job->mmc_type = board_lorom;
     job->start();
     talking.acquire();
 
     dialog.reject();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(job->cancel_requested);
+    EXPECT_TRUE(console_lines(main->console).texts.contains(
+        "The job is being stopped: the window closes when it has stopped."));
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(5);
+    ASSERT_TRUE(wait_for([&] { return ticks >= 5; }, 5000)) << "the window still handles its events";
+    EXPECT_TRUE(dialog.isVisible());
+
+    fake.on_command = nullptr;
+    go.release();
+    ASSERT_TRUE(wait_for([&] { return !dialog.isVisible(); }));
     EXPECT_TRUE(job->isFinished());
-    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST(TabAbout, GroupBoxWithSevenLabels)

@@ -74,8 +74,9 @@ struct Window : ::testing::Test {
 
 } // namespace
 
-// One feature at a time: while an update runs the job buttons are off, and the
-// window waits for the update to end before it closes.
+// One feature at a time: while an update runs the job buttons are off. A
+// close during it is refused with a line on the Update tab, shown, so that
+// the update's result is seen; the window closes when asked after it.
 TEST(TabDialogUpdate, AnUpdateLocksTheJobButtonsAndHoldsTheClose)
 {
     FakeBackend fake;
@@ -94,14 +95,18 @@ TEST(TabDialogUpdate, AnUpdateLocksTheJobButtonsAndHoldsTheClose)
     EXPECT_FALSE(main->dumpButton->isEnabled());
     EXPECT_FALSE(main->cancelButton->isEnabled()) << "nothing of the operations tab to cancel";
 
+    window.tabWidget->setCurrentIndex(0);
     window.reject();
     EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.tabWidget->currentWidget(), update);
     EXPECT_TRUE(console_lines(update->console).texts.contains(
-        "The firmware update is still running: the program closes when it has ended."));
+        "The firmware update must finish first: close the window when it has ended."));
     go.release(100);
-    ASSERT_TRUE(wait_for([&] { return !window.isVisible(); }));
-    EXPECT_TRUE(update->updateThread->isFinished());
+    ASSERT_TRUE(wait_for([&] { return update->updateThread->isFinished() && update->updateButton->isEnabled(); }));
     EXPECT_TRUE(console_lines(update->console).texts.contains(">Success!"));
+    EXPECT_TRUE(window.isVisible()) << "the result stays on screen";
+    window.reject();
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(Window, AJobLocksTheUpdateButton)
@@ -119,7 +124,6 @@ TEST_F(Window, AJobLocksTheUpdateButton)
     job->script_path = QString(SFC_MAPPER_DIR "/sfc_lorom.nut");
     job->file_name = QDir::temp().filePath("sfc-driver-lock-test.sfc");
     job->rom_size = 0x100000;
-    ASSERT_TRUE(try_claim_device());
     job->start();
     ASSERT_TRUE(wait_for([&] { return !update->updateButton->isEnabled(); }));
     ASSERT_TRUE(wait_for([&] { return job->isFinished() && update->updateButton->isEnabled(); }));

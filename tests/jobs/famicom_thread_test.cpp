@@ -84,6 +84,7 @@ struct Job : ::testing::Test {
         worker.file_name = file;
         worker.rom_size = rom_size;
         worker.ram_size = ram_size;
+        worker.cancel_requested = false; // as a request does, before the start
         worker.start();
         ASSERT_TRUE(out.wait_for(worker));
     }
@@ -261,6 +262,40 @@ TEST_F(Job, CancelStopsAtTheNextTransferAndWritesNoFile)
     run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x100000, 0x2000);
     EXPECT_EQ(out.errors.back(), 1);
     EXPECT_FALSE(worker.cancel_requested);
+}
+
+// A Cancel pressed after the request started the job, before its run began,
+// is kept: the run does not clear it.
+TEST_F(Job, ACancelPressedAtOnceIsKept)
+{
+    plug(cartridge(devsim::Board::lorom, 0x100000));
+    const QString dump = dir.filePath("early.sfc");
+    worker.kind = FamicomThread::RomDump;
+    worker.mmc_type = board_lorom;
+    worker.script_path = QString(SFC_MAPPER_DIR "/sfc_lorom.nut");
+    worker.file_name = dump;
+    worker.rom_size = 0x100000;
+    worker.cancel_requested = false;
+    worker.canceled();
+    worker.start();
+    ASSERT_TRUE(out.wait_for(worker));
+    EXPECT_EQ(out.lines.last(), "Canceled by user.");
+    EXPECT_EQ(out.errors.back(), 0);
+    EXPECT_FALSE(QFile::exists(dump));
+}
+
+// The job holds the device from its start to its end: a job started while
+// another feature holds it says so and touches nothing.
+TEST_F(Job, AJobStartedWhileTheDeviceIsHeldTouchesNothing)
+{
+    devsim::Device &device = plug(cartridge(devsim::Board::lorom, 0x20000));
+    ASSERT_TRUE(try_claim_device());
+    run(FamicomThread::RomDump, devsim::Board::lorom, dir.filePath("busy.sfc"), 0x20000, 0x2000);
+    EXPECT_TRUE(device_claimed()) << "the holder's claim is not the job's to release";
+    release_device();
+    EXPECT_EQ(out.lines, QStringList{"The device is busy with another operation."});
+    EXPECT_EQ(out.errors.back(), 0);
+    EXPECT_EQ(device.counters().executed, 0u);
 }
 
 // Every board, every size of the profile's list: within the board's reach a
