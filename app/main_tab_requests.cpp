@@ -6,8 +6,8 @@
 #include "common/boards.h"
 #include "devlink/devlink.h"
 #include "jobs/famicom_thread.h"
+#include "jobs/mapper_scripts.h"
 
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
@@ -15,9 +15,9 @@
 void MainTab::push_info()
 {
     Profile profile = settings->profile();
-    const std::optional<CartInfo> found = report_cartridge_info(profile, [this](const QString &line) { info(line); });
+    const InfoOutcome found = report_cartridge_info(profile, [this](const QString &line) { info(line); });
     settings->setProfile(profile);
-    cartridgeTitle = found ? file_title(*found) : QString();
+    cartridgeTitle = found.result == InfoOutcome::identified ? file_title(found.cartridge) : QString();
 }
 
 void MainTab::push_read_rom()
@@ -47,10 +47,10 @@ void MainTab::request_job(int kind, const QString &caption, const QString &filte
 {
     // The profile holds only codes of the board table.
     const BoardInfo &board = *find_board(settings->getMMCType());
-    const QString script = QCoreApplication::applicationDirPath() + "/mapper/" + board.script;
-    if (!QFileInfo::exists(script)) {
+    const QString script = mapper_script(board.script);
+    if (script.isEmpty()) {
         info(tr("Not exists script file :"));
-        info(script);
+        info(mapper_script_places(board.script).join(QLatin1Char('\n')));
         console->appendMessage(QLatin1String(console_rule));
         return;
     }

@@ -62,12 +62,12 @@ void print_advice(const std::function<void(const QString &)> &print)
         print(tr(line));
 }
 
-std::optional<CartInfo> report(Profile &profile, const std::function<void(const QString &)> &print)
+InfoOutcome report(Profile &profile, const std::function<void(const QString &)> &print)
 {
     uint8_t area[header_area_size] = {};
     if (!connect_device()) {
         print(tr("Dump device error."));
-        return std::nullopt;
+        return {InfoOutcome::no_device, {}};
     }
     print(tr("--Device information--"));
     print(tr("Driver label: ") + QString::fromUtf8(device_state.volume_label));
@@ -77,13 +77,13 @@ std::optional<CartInfo> report(Profile &profile, const std::function<void(const 
 
     if (bus_transport.cpu_read(header_area_address, area, header_area_size) != int32_t(header_area_size)) {
         print(tr("Read ROM error."));
-        return std::nullopt;
+        return {InfoOutcome::unreadable, {}};
     }
     CartInfo info;
     if (!identifyCartridge(area, info)) {
         print_advice(print);
         print(QLatin1String(console_rule));
-        return std::nullopt;
+        return {InfoOutcome::unidentified, {}};
     }
     print_cartridge(info, print);
     uint32_t rom_size = info.romSize, ram_size = info.ramSize;
@@ -96,18 +96,18 @@ std::optional<CartInfo> report(Profile &profile, const std::function<void(const 
     set_rom_size(profile, int(rom_size));
     if (ram_size != 0)
         set_ram_size(profile, int(ram_size));
-    return info;
+    return {InfoOutcome::identified, info};
 }
 
 } // namespace
 
-std::optional<CartInfo> report_cartridge_info(Profile &profile, const std::function<void(const QString &)> &print)
+InfoOutcome report_cartridge_info(Profile &profile, const std::function<void(const QString &)> &print)
 {
     if (!try_claim_device()) {
         print(tr("The device is busy with another operation."));
-        return std::nullopt;
+        return {InfoOutcome::busy, {}};
     }
-    const std::optional<CartInfo> info = report(profile, print);
+    const InfoOutcome outcome = report(profile, print);
     release_device();
-    return info;
+    return outcome;
 }

@@ -8,12 +8,17 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 // The separator that ends a report or a job: a rule across the window's console.
 inline constexpr char console_rule[] = "<hr><br>";
 
+// How an Info report ended, and the cartridge it identified.
+struct InfoOutcome {
+    enum Result { no_device, busy, unreadable, unidentified, identified } result;
+    CartInfo cartridge; // when identified
+};
+
 // Prints each console line through `print` (the rule included) and, when the
 // cartridge is identified, applies it to `profile` (values no list holds
-// leave their part of it as it was) and returns it.
-std::optional<CartInfo> report_cartridge_info(Profile &profile, const std::function<void(const QString &)> &print);
+// leave their part of it as it was).
+InfoOutcome report_cartridge_info(Profile &profile, const std::function<void(const QString &)> &print);

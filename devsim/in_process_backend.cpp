@@ -85,6 +85,12 @@ std::string InProcessBackend::volume_label(char letter)
     return d ? d->label : std::string();
 }
 
+std::string InProcessBackend::volume_root(char letter)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return present(letter) ? platform::device_path(letter, "") : std::string();
+}
+
 bool InProcessBackend::bind_volume(char letter)
 {
     std::lock_guard<std::mutex> lock(mutex_);

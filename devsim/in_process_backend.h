@@ -36,6 +36,8 @@ public:
     uint32_t drive_mask() override;
     bool is_removable(char letter) override;
     std::string volume_label(char letter) override;
+    // "X:\", as a drive in this process has no other place.
+    std::string volume_root(char letter) override;
     bool bind_volume(char letter) override;
     long read_direct(const std::string &path, uint64_t offset, void *dest, size_t count) override;
     long write_file(const std::string &path, const void *data, size_t count) override;

@@ -83,7 +83,9 @@ QString dat_folder()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/dat");
 }
 
-std::shared_ptr<const DatFiles> load_dat_files(const QString &folder)
+namespace {
+
+std::shared_ptr<const DatFiles> load_folder(const QString &folder)
 {
     static std::mutex mutex;
     static std::map<QString, std::pair<QString, std::shared_ptr<const DatFiles>>> cache;
@@ -106,4 +108,26 @@ std::shared_ptr<const DatFiles> load_dat_files(const QString &folder)
               [](const DatEntry &a, const DatEntry &b) { return a.crc < b.crc; });
     kept = {now, dats};
     return dats;
+}
+
+} // namespace
+
+std::shared_ptr<const DatFiles> load_dat_files(QStringList folders)
+{
+    folders.removeDuplicates();
+    if (folders.size() == 1)
+        return load_folder(folders.first());
+    auto all = std::make_shared<DatFiles>();
+    for (const QString &folder : folders) {
+        const std::shared_ptr<const DatFiles> one = load_folder(folder);
+        for (DatEntry e : one->entries) {
+            e.dat += all->names.size();
+            all->entries.push_back(e);
+        }
+        all->names += one->names;
+        all->problems += one->problems;
+    }
+    std::sort(all->entries.begin(), all->entries.end(),
+              [](const DatEntry &a, const DatEntry &b) { return a.crc < b.crc; });
+    return all;
 }

@@ -27,9 +27,9 @@ struct DatFiles {
 // The folder where the user keeps DAT files.
 QString dat_folder();
 
-// Every DAT file (*.dat, *.xml) of the folder, read once and kept until a file
-// of the folder changes. Safe to call from any thread.
-std::shared_ptr<const DatFiles> load_dat_files(const QString &folder);
+// Every DAT file (*.dat, *.xml) of the folders, each folder read once and
+// kept until a file in it changes. Safe to call from any thread.
+std::shared_ptr<const DatFiles> load_dat_files(QStringList folders);
 
 // The entries that are this dump: the same CRC and size, and the same SHA-1
 // where the entry gives one. `sha1` is asked for only when needed.

@@ -60,7 +60,7 @@ bool FamicomThread::run_job()
     // for as long as they stay the same), so that a dump never waits for them.
     std::future<std::shared_ptr<const DatFiles>> dats;
     if (kind == RomDump)
-        dats = std::async(std::launch::async, load_dat_files, dat_folder());
+        dats = std::async(std::launch::async, load_dat_files, QStringList{dat_folder()} + extra_dat_folders);
 
     const int size = job_size();
     // Zero-filled, and aligned so that the device's reads land in it directly.

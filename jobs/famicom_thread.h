@@ -10,6 +10,10 @@ class FamicomThread : public JobRecord {
     Q_OBJECT
 
 public:
+    // Folders of DAT files of known-good dumps a dump is compared with, besides
+    // the data folder's dat/. Written before start(), like the job record.
+    QStringList extra_dat_folders;
+
     // What the last job found out; read once its run has finished.
     // The cartridge in the header area when it started.
     CartInfo cartridge;

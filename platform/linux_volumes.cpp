@@ -162,6 +162,12 @@ std::string LinuxBackend::volume_label(char letter)
     return slash == std::string::npos ? v.mount_point : v.mount_point.substr(slash + 1);
 }
 
+std::string LinuxBackend::volume_root(char letter)
+{
+    Volume volume;
+    return volume_at(letter, true, &volume) ? volume.mount_point : std::string();
+}
+
 bool LinuxBackend::volume_at(char letter, bool rescan, Volume *volume)
 {
     std::vector<Volume> volumes;

@@ -30,6 +30,8 @@ public:
     virtual bool is_removable(char letter) = 0;
     // The volume's label, or "" when it has none or the letter is unknown.
     virtual std::string volume_label(char letter) = 0;
+    // Where the volume is: its mount point, its root; "" when the letter is unknown.
+    virtual std::string volume_root(char letter) = 0;
     // Binds the letter to the volume it names now; 0 clears the binding.
     // False, leaving nothing bound, when the letter names no volume.
     virtual bool bind_volume(char letter) = 0;

@@ -52,15 +52,16 @@ TEST(InfoReport, ConsoleLinesAndTheProfileAfterEachOutcome)
         std::function<void(devsim::InProcessBackend &)> plug;
         QStringList lines;
         QStringList profile_after;
+        InfoOutcome::Result result = InfoOutcome::identified;
     } cases[] = {
-        {"no device", [](devsim::InProcessBackend &) {}, {"Dump device error."}, untouched},
+        {"no device", [](devsim::InProcessBackend &) {}, {"Dump device error."}, untouched, InfoOutcome::no_device},
         {"the header read fails",
          [](devsim::InProcessBackend &b) {
              devsim::DeviceConfig c = cart(devsim::Board::lorom, 0x100000, 0x2000);
              c.faults.vanish_after_commands = 2; // cmd_init, then the window command
              b.add_device('D', c);
          },
-         device_lines + QStringList{"Read ROM error."}, untouched},
+         device_lines + QStringList{"Read ROM error."}, untouched, InfoOutcome::unreadable},
         {"a LoROM test cartridge",
          [](devsim::InProcessBackend &b) { b.add_device('D', cart(devsim::Board::lorom, 0x100000, 0x2000)); },
          device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: DEVSIM TEST CART     ",
@@ -127,7 +128,7 @@ TEST(InfoReport, ConsoleLinesAndTheProfileAfterEachOutcome)
          {"LOROM", "4 Mbit", "2 K"}},
         {"an unidentified cartridge",
          [](devsim::InProcessBackend &b) { b.add_device('D', cart(devsim::Board::lorom, 0x100000, 0x2000, 0, 0x05)); },
-         device_lines + advice + QStringList{"<hr><br>"}, untouched},
+         device_lines + advice + QStringList{"<hr><br>"}, untouched, InfoOutcome::unidentified},
         {"the device in its bootloader",
          [](devsim::InProcessBackend &b) {
              devsim::DeviceConfig c = cart(devsim::Board::lorom, 0x100000, 0x2000);
@@ -136,7 +137,7 @@ TEST(InfoReport, ConsoleLinesAndTheProfileAfterEachOutcome)
          },
          QStringList{"--Device information--", "Driver label: SFC-DEVSIM", "Device firmware: BOOT_SFC301", "\r\n",
                      "Device in bootloader mode.\nPlease reinsert usb cable.", "<hr><br>"},
-         untouched},
+         untouched, InfoOutcome::unidentified},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,9 +149,10 @@ TEST(InfoReport, ConsoleLinesAndTheProfileAfterEachOutcome)
         profile.rom_size = 0x100000;
         profile.ram_size = 0x4000;
         QStringList lines;
-        report_cartridge_info(profile, [&lines](const QString &line) { lines << line; });
+        const InfoOutcome outcome = report_cartridge_info(profile, [&lines](const QString &line) { lines << line; });
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(labels(profile), c.profile_after);
+        EXPECT_EQ(outcome.result, c.result);
     }
 }
 
@@ -162,7 +164,8 @@ TEST(InfoReport, RefusesWhileAnotherOperationHoldsTheDevice)
     Profile profile;
     QStringList lines;
     ASSERT_TRUE(try_claim_device());
-    report_cartridge_info(profile, [&lines](const QString &line) { lines << line; });
+    EXPECT_EQ(report_cartridge_info(profile, [&lines](const QString &line) { lines << line; }).result,
+              InfoOutcome::busy);
     release_device();
     EXPECT_EQ(lines, QStringList{"The device is busy with another operation."});
     EXPECT_EQ(device.counters().executed, 0u);

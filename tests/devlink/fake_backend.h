@@ -59,6 +59,7 @@ public:
         const auto it = drives.find(letter);
         return it == drives.end() ? std::string() : it->second.label;
     }
+    std::string volume_root(char letter) override { return drives.count(letter) ? platform::device_path(letter, "") : ""; }
     bool bind_volume(char letter) override
     {
         bound = letter && drives.count(letter) ? letter : 0;

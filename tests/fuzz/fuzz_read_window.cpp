@@ -56,6 +56,7 @@ public:
     uint32_t drive_mask() override { return 1u << ('D' - 'A'); }
     bool is_removable(char) override { return true; }
     std::string volume_label(char) override { return "FUZZ"; }
+    std::string volume_root(char) override { return "D:\\"; }
     bool bind_volume(char) override { return true; }
     long read_direct(const std::string &path, uint64_t offset, void *dest, size_t count) override
     {

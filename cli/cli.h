@@ -1,0 +1,38 @@
+// sfc-cli: the command-line companion of the window. One command per job,
+// over the same layers as the window (no widgets): the same console lines on
+// standard output, progress on standard error when it is a terminal, and an
+// exit status that scripts can trust (README.md, "sfc-cli").
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+enum ExitStatus {
+    exit_ok = 0,
+    exit_failed = 1,       // the job failed, or the cartridge could not be read or identified
+    exit_usage = 2,        // wrong options
+    exit_no_device = 3,    // no device found
+    exit_disputed = 4,     // a dump saved, but its checksum or a known dump disagrees with it
+    exit_interrupted = 130 // Ctrl-C: the job was cancelled
+};
+
+// What a cartridge job is asked to do; "" for what Info is to work out.
+struct JobRequest {
+    int kind = 0;      // JobRecord::Kind
+    QString file;
+    QString board;     // a profile row's name, in any case
+    QString size;      // the ROM size of a dump, the RAM size of a save job: 12M, 1536K, bytes
+    bool verify = false;
+    QStringList dat_folders;
+};
+
+int list_devices();
+int show_info(bool json);
+int run_cartridge_job(const JobRequest &request);
+int run_update();
+
+// Console lines on standard output, as the window's console shows them; the
+// separator that ends a report or a job is the window's alone.
+void print_line(const QString &text);
+// A line about the command itself (not the device's), on standard error.
+void complain(const QString &text);

@@ -1,0 +1,156 @@
+// Dump, read-save and write-save: the window's job requests on the command line.
+#include "cli/cli.h"
+#include "cli/run_worker.h"
+
+#include "cartridge/info_report.h"
+#include "cartridge/profile.h"
+#include "common/boards.h"
+#include "devlink/devlink.h"
+#include "jobs/famicom_thread.h"
+#include "jobs/mapper_scripts.h"
+
+#include <QFileInfo>
+
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+// What Ctrl-C reaches: the cancel request of the running job, as Cancel does.
+std::atomic<bool> *cancel_request = nullptr;
+volatile std::sig_atomic_t interrupted = 0;
+
+void cancel_job(int)
+{
+    interrupted = 1;
+    if (cancel_request)
+        *cancel_request = true;
+}
+
+// Bytes from "12M", "1536K" or a plain count; 0 when it is none of these.
+int parse_size(const QString &text)
+{
+    QString number = text.trimmed();
+    qint64 scale = 1;
+    if (number.endsWith(QLatin1Char('M'), Qt::CaseInsensitive))
+        scale = 1024 * 1024;
+    else if (number.endsWith(QLatin1Char('K'), Qt::CaseInsensitive))
+        scale = 1024;
+    if (scale != 1)
+        number.chop(1);
+    bool ok = false;
+    const qint64 n = number.toLongLong(&ok);
+    return ok && n > 0 && n * scale <= 0x7FFFFFFF ? int(n * scale) : 0;
+}
+
+QString board_names()
+{
+    QStringList names;
+    for (const BoardInfo &board : board_table)
+        names << QString::fromLatin1(board.profile_name);
+    return names.join(QStringLiteral(", "));
+}
+
+template <size_t N>
+QString size_names(const ComboItem (&items)[N])
+{
+    QStringList names;
+    for (const ComboItem &item : items)
+        names << (item.value % (1024 * 1024) ? QString::number(item.value / 1024) + 'K'
+                                             : QString::number(item.value / (1024 * 1024)) + 'M');
+    return names.join(QStringLiteral(", "));
+}
+
+// The options over what Info found; false, having said why, when one names
+// something the profile cannot hold.
+bool apply_options(const JobRequest &request, Profile &profile)
+{
+    if (!request.board.isEmpty()) {
+        const BoardInfo *board = find_board_named(request.board.toLatin1().constData());
+        if (!board) {
+            complain(QStringLiteral("no board is called %1 (boards: %2)").arg(request.board, board_names()));
+            return false;
+        }
+        set_board(profile, board->code);
+    }
+    if (!request.size.isEmpty()) {
+        const bool rom = request.kind == FamicomThread::RomDump;
+        const int size = parse_size(request.size);
+        if (!(rom ? set_rom_size(profile, size) : set_ram_size(profile, size))) {
+            complain(QStringLiteral("%1 is no %2 size of the profile (sizes: %3)")
+                         .arg(request.size, rom ? QStringLiteral("ROM") : QStringLiteral("RAM"),
+                              rom ? size_names(romSizeItems) : size_names(ramSizeItems)));
+            return false;
+        }
+    }
+    return true;
+}
+
+const char *started(int kind)
+{
+    switch (kind) {
+    case FamicomThread::RomDump:
+        return "Reading data from ROM to file:";
+    case FamicomThread::SaveRead:
+        return "Reading data from save to file:";
+    default:
+        return "Writing save to cartridge from file:";
+    }
+}
+
+} // namespace
+
+int run_cartridge_job(const JobRequest &request)
+{
+    Profile profile;
+    if (!apply_options(request, profile))
+        return exit_usage;
+    // What the options leave open, Info works out, as the Info button would.
+    if (request.board.isEmpty() || request.size.isEmpty()) {
+        const InfoOutcome outcome = report_cartridge_info(profile, [](const QString &) {});
+        if (outcome.result == InfoOutcome::no_device) {
+            print_line(QStringLiteral("Initialize device error."));
+            print_line(QStringLiteral(">Operation failure."));
+            return exit_no_device;
+        }
+        if (outcome.result != InfoOutcome::identified) {
+            complain(QStringLiteral("the cartridge could not be identified: give --board and the size"));
+            return exit_failed;
+        }
+        apply_options(request, profile);
+    }
+
+    const BoardInfo &board = *find_board(profile.board);
+    const QString script = mapper_script(board.script);
+    if (script.isEmpty()) {
+        print_line(QStringLiteral("Not exists script file :"));
+        print_line(mapper_script_places(board.script).join(QLatin1Char('\n')));
+        return exit_failed;
+    }
+
+    FamicomThread job;
+    job.kind = request.kind;
+    job.file_name = QFileInfo(request.file).absoluteFilePath();
+    job.script_path = script;
+    job.mmc_type = board.code;
+    job.rom_size = profile.rom_size;
+    job.ram_size = profile.ram_size;
+    job.verify = request.verify;
+    job.extra_dat_folders = request.dat_folders;
+    job.cancel_requested = false;
+    print_line(QString::fromLatin1(started(request.kind)) + QLatin1Char('\n') + job.file_name);
+
+    cancel_request = &job.cancel_requested;
+    std::signal(SIGINT, cancel_job);
+    const int result = run_to_end(job);
+    std::signal(SIGINT, SIG_DFL);
+    cancel_request = nullptr;
+
+    if (interrupted)
+        return exit_interrupted;
+    if (result != 1)
+        return exit_failed;
+    const bool disputed = request.kind == FamicomThread::RomDump &&
+                          (!job.findings.checksum_ok || job.findings.known_dump_differs);
+    return disputed ? exit_disputed : exit_ok;
+}

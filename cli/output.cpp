@@ -1,0 +1,23 @@
+#include "cli/cli.h"
+
+#include "cartridge/info_report.h"
+
+#include <cstdio>
+
+void print_line(const QString &text)
+{
+    if (text == QLatin1String(console_rule))
+        return;
+    // A console entry may hold line breaks of either kind; one at its end ends its line.
+    QString lines = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (lines.endsWith(QLatin1Char('\n')))
+        lines.chop(1);
+    std::fputs(lines.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void complain(const QString &text)
+{
+    std::fprintf(stderr, "sfc-cli: %s\n", text.toUtf8().constData());
+}

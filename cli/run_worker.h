@@ -1,0 +1,74 @@
+// Runs a job or update worker to its end on the command line: its lines on
+// standard output, its progress on standard error when that is a terminal.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+void print_line(const QString &text);
+
+// A progress line redrawn in place: percentage, and for byte counts the pace
+// and the time left.
+class ProgressMeter {
+public:
+    ProgressMeter() : shown_(isatty(STDERR_FILENO)) { clock_.start(); }
+    ~ProgressMeter() { end(); }
+
+    void show(int ile, int max)
+    {
+        if (!shown_ || max <= 1)
+            return;
+        const double seconds = clock_.elapsed() / 1000.0;
+        QString text = QStringLiteral("\r%1%").arg(int(qint64(ile) * 100 / max), 3);
+        if (max > 4096 && seconds > 0 && ile > 0) {
+            const double rate = ile / seconds;
+            text += QStringLiteral("  %1 MB/s  %2 s left").arg(rate / 1e6, 0, 'f', 1).arg(int((max - ile) / rate + 0.5));
+        }
+        std::fprintf(stderr, "%-40s", text.toLocal8Bit().constData());
+        drawn_ = true;
+    }
+    // Ends the progress line, so that what follows starts on a line of its own.
+    void end()
+    {
+        if (drawn_)
+            std::fputc('\n', stderr);
+        drawn_ = false;
+    }
+
+private:
+    bool shown_;
+    bool drawn_ = false;
+    QElapsedTimer clock_;
+};
+
+// Starts the worker and runs the event loop until its result arrives; returns
+// the result code of its error signal once its run has ended.
+template <typename Worker>
+int run_to_end(Worker &worker)
+{
+    ProgressMeter meter;
+    int result = 0;
+    // Delivered to this thread, queued in the order of emission, as to the window.
+    QObject here;
+    QObject::connect(&worker, &Worker::log, &here, [&](const QString &line) {
+        meter.end();
+        print_line(line);
+    });
+    QObject::connect(&worker, &Worker::set_progress, &here, [&](int ile, int max) { meter.show(ile, max); });
+    QObject::connect(&worker, &Worker::error, &here, [&](int err) {
+        meter.end();
+        result = err;
+        QCoreApplication::quit();
+    });
+    worker.start();
+    QCoreApplication::exec();
+    worker.wait();
+    print_line(result == 1 ? QStringLiteral(">Success!") : QStringLiteral(">Operation failure."));
+    return result;
+}
