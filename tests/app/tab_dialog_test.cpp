@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 TEST(TabDialog, TabsAndTitle)
 {
     TabDialog dialog;
@@ -53,9 +55,12 @@ TEST(TabDialog, EscapeDoesNotCloseTheWindow)
     EXPECT_TRUE(dialog.isVisible());
 
     QSemaphore talking, go;
+    std::atomic<bool> hold{true};
     fake.on_command = [&](FakeBackend &, const std::vector<uint8_t> &) {
-        talking.release();
-        go.acquire();
+        if (hold.exchange(false)) {
+            talking.release();
+            go.acquire();
+        }
     };
     job->mmc_type = board_lorom;
     job->start();
@@ -63,7 +68,6 @@ TEST(TabDialog, EscapeDoesNotCloseTheWindow)
     escape();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(job->cancel_requested) << "the job goes on";
-    fake.on_command = nullptr;
     go.release();
     job->wait();
 }
@@ -82,9 +86,12 @@ TEST(TabDialog, ClosingDuringAStalledReadKeepsTheWindowResponsive)
 
     // The device does not answer the job's first command until the test lets it.
     QSemaphore talking, go;
+    std::atomic<bool> hold{true};
     fake.on_command = [&](FakeBackend &, const std::vector<uint8_t> &) {
-        talking.release();
-        go.acquire();
+        if (hold.exchange(false)) {
+            talking.release();
+            go.acquire();
+        }
     };
     job->mmc_type = board_lorom;
     job->start();
@@ -102,7 +109,6 @@ TEST(TabDialog, ClosingDuringAStalledReadKeepsTheWindowResponsive)
     ASSERT_TRUE(wait_for([&] { return ticks >= 5; }, 5000)) << "the window still handles its events";
     EXPECT_TRUE(dialog.isVisible());
 
-    fake.on_command = nullptr;
     go.release();
     ASSERT_TRUE(wait_for([&] { return !dialog.isVisible(); }));
     EXPECT_TRUE(job->isFinished());
