@@ -1,12 +1,27 @@
 #include "common/checksum.h"
 
+#include <cstring>
+
 namespace {
 
 uint32_t sum(const uint8_t *data, size_t size)
 {
+    // Eight bytes at a time, in four 16-bit lanes that each take at most 2 x 255
+    // per word: 128 words fill them no further than 65280, then they are added up.
+    constexpr uint64_t low_bytes = 0x00FF00FF00FF00FFull;
     uint32_t s = 0;
-    for (size_t i = 0; i < size; ++i)
-        s += data[i];
+    while (size >= 8) {
+        uint64_t lanes = 0;
+        for (int n = 0; n < 128 && size >= 8; ++n, data += 8, size -= 8) {
+            uint64_t word;
+            std::memcpy(&word, data, 8);
+            lanes += (word & low_bytes) + (word >> 8 & low_bytes);
+        }
+        s += uint32_t(lanes & 0xFFFF) + uint32_t(lanes >> 16 & 0xFFFF) + uint32_t(lanes >> 32 & 0xFFFF) +
+             uint32_t(lanes >> 48);
+    }
+    for (; size > 0; --size)
+        s += *data++;
     return s;
 }
 

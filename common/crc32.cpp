@@ -28,9 +28,9 @@ constexpr Tables tables = make_tables();
 
 } // namespace
 
-uint32_t crc32_buffer(const uint8_t *bytes, size_t length)
+uint32_t crc32_update(uint32_t crc, const uint8_t *bytes, size_t length)
 {
-    uint32_t crc = 0xFFFFFFFFu;
+    crc = ~crc;
     for (; length >= 8; length -= 8, bytes += 8) {
         const uint32_t low = crc ^ (uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
                                     uint32_t(bytes[3]) << 24);
@@ -41,4 +41,9 @@ uint32_t crc32_buffer(const uint8_t *bytes, size_t length)
     for (; length > 0; --length)
         crc = (crc >> 8) ^ tables[0][(crc ^ *bytes++) & 0xFF];
     return ~crc;
+}
+
+uint32_t crc32_buffer(const uint8_t *bytes, size_t length)
+{
+    return crc32_update(0, bytes, length);
 }

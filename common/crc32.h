@@ -5,3 +5,6 @@
 #include <cstdint>
 
 uint32_t crc32_buffer(const uint8_t *bytes, size_t length);
+// The CRC of what came before (0 for nothing) carried over the next bytes:
+// crc32_update(crc32_buffer(a), b) is the CRC of a then b.
+uint32_t crc32_update(uint32_t crc, const uint8_t *bytes, size_t length);

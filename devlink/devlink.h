@@ -55,6 +55,9 @@ uint32_t read_window(const char *path, uint8_t *dest, uint32_t count, uint32_t o
 // read_window on N-DRIVER.DMP / DUMP.ROM of the device volume.
 uint32_t read_reply(uint32_t offset, uint8_t *dest, uint32_t count);
 uint32_t read_rom_window(uint32_t offset, uint8_t *dest, uint32_t count);
+// Keeps DUMP.ROM open for the reads that follow, until release_device():
+// a dump of many pieces then opens it once.
+void keep_rom_window_open();
 
 // Binds the drive to the device link when it is the device (platform.h): from
 // then on the device's files are only ever read and written on that volume.
@@ -113,6 +116,7 @@ uint32_t send_flash_data(uint32_t address, const uint8_t *source, uint32_t count
 // cartridge job and a firmware update must never overlap. Claimed by whoever
 // starts one, released when it ends.
 bool try_claim_device();
+// Also closes whatever was kept open for the device's files.
 void release_device();
 // Whether someone holds the device now, for asking before a request is made.
 bool device_claimed();

@@ -41,6 +41,11 @@ uint32_t read_rom_window(uint32_t offset, uint8_t *dest, uint32_t count)
     return read_window(path.c_str(), dest, count, offset);
 }
 
+void keep_rom_window_open()
+{
+    platform::backend().keep_open(platform::device_path(device_state.drive_letter, "DUMP.ROM"));
+}
+
 bool probe_drive(char letter)
 {
     device_state.drive_letter = letter;

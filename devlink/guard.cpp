@@ -1,4 +1,5 @@
 #include "devlink/devlink.h"
+#include "platform/platform.h"
 
 #include <atomic>
 
@@ -14,6 +15,7 @@ bool try_claim_device()
 
 void release_device()
 {
+    platform::backend().release_files();
     claimed.store(false, std::memory_order_release);
 }
 

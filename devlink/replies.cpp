@@ -57,7 +57,8 @@ bool stale()
     return false;
 }
 
-// Puts known bytes that begin unlike `unlike` into the reply area, with one exchange.
+// Puts known bytes that begin unlike `unlike` (n of them; any when n is 0)
+// into the reply area, with one exchange, or two when the first is not answered.
 bool place_known(const uint8_t *unlike, uint32_t n)
 {
     if (!replies.known_read) {
@@ -66,17 +67,23 @@ bool place_known(const uint8_t *unlike, uint32_t n)
         replies.known_read = true;
     }
     const uint32_t m = std::min(n, compared);
+    uint8_t reply[compared];
+    int asked = 0;
     for (uint32_t k = 0; k + compared <= known_size; ++k) {
         const uint8_t *candidate = replies.known + k;
-        if (std::memcmp(candidate, unlike, m) == 0)
+        if (m > 0 && std::memcmp(candidate, unlike, m) == 0)
             continue;
-        uint8_t reply[compared];
+        // The second time, bytes unlike the unanswered reply still there.
+        if (asked > 0 && std::memcmp(candidate, reply, compared) == 0)
+            continue;
         if (exchange(known_at + k, reply, compared) != compared)
             return false;
-        if (std::memcmp(reply, candidate, compared) != 0)
-            return stale(); // not the known bytes: the device did not answer
-        replies.area.take(reply, compared);
-        return true;
+        if (std::memcmp(reply, candidate, compared) == 0) {
+            replies.area.take(reply, compared);
+            return true;
+        }
+        if (++asked == 2)
+            return stale(); // not the known bytes, twice: the device does not answer
     }
     return stale(); // nothing known to tell the reply by (no cartridge, say)
 }
@@ -85,9 +92,12 @@ bool place_known(const uint8_t *unlike, uint32_t n)
 
 uint32_t fresh_ram_read(uint32_t address, uint8_t *dest, uint32_t n)
 {
-    // In a run of equal pieces (blank save space, say) the next one will look
-    // like the last reply again: known bytes go there first.
-    if (replies.run_of_equal && !place_known(replies.piece.bytes, replies.piece.length))
+    // While nothing is known of the reply area (the first read of a job), or in
+    // a run of equal pieces (blank save space, say) where the next one will look
+    // like the last reply again, known bytes go there first: the reply then
+    // surely differs from what was there, at the cost of one exchange, not two.
+    if ((replies.area.length == 0 || replies.run_of_equal) &&
+        !place_known(replies.piece.bytes, replies.piece.length))
         return 0;
     uint32_t got = exchange(address, dest, n);
     if (got != n)

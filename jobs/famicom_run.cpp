@@ -1,9 +1,9 @@
 #include "jobs/famicom_thread.h"
 
 #include "common/boards.h"
-#include "common/crc32.h"
 #include "jobs/dat_files.h"
 #include "jobs/image_check.h"
+#include "jobs/image_file.h"
 #include "devlink/devlink.h"
 #include "platform/platform.h"
 #include "script/script_host.h"
@@ -16,7 +16,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <future>
 
 void FamicomThread::run()
 {
@@ -54,7 +53,9 @@ bool FamicomThread::run_job()
         emit log(tr("Device in bootloader mode.\nPlease reinsert usb cable."));
         return false;
     }
-    if (!identify())
+    keep_rom_window_open();
+    // The title names a dump's known-good bytes and a save's backup; a save read needs none.
+    if (kind != SaveRead && !identify())
         return false;
     // The DAT files of known-good dumps are read while the cartridge is (once
     // for as long as they stay the same), so that a dump never waits for them.
@@ -71,18 +72,36 @@ bool FamicomThread::run_job()
     }
     buffer = owned.data();
 
-    switch (kind) {
-    case RomDump:
-        return run_script(kind) && finish_dump(size, *dats.get());
-    case SaveWrite:
+    if (kind == SaveWrite)
         return load_save_file() && back_up_save() && run_script(kind) &&
                (!(verify || find_board(mmc_type)->verify_save_writes) || read_back_save());
-    default:
-        return run_script(kind) && save_buffer(size);
-    }
+    return read_into_file(size, dats);
 }
 
-bool FamicomThread::finish_dump(int size, const DatFiles &dats)
+bool FamicomThread::read_into_file(int size, std::future<std::shared_ptr<const DatFiles>> &dats)
+{
+    // Made before the first read: a file that cannot be written is said at
+    // once, not after the whole cartridge has been read.
+    ImageFile file(file_name, buffer);
+    if (!file.open()) {
+        say_save_failed(file.errorString());
+        return false;
+    }
+    image_ = &file;
+    const bool read = run_script(kind);
+    image_ = nullptr;
+    if (!read)
+        return false;
+    return kind == RomDump ? finish_dump(file, size, *dats.get()) : save_file(file, size_t(size));
+}
+
+void FamicomThread::filled(int end)
+{
+    if (image_)
+        image_->filled(size_t(end));
+}
+
+bool FamicomThread::finish_dump(ImageFile &file, int size, const DatFiles &dats)
 {
     const ImageCheck check = check_image(buffer, size_t(size), find_board(mmc_type)->header_offset);
     if (check.trimmed)
@@ -99,7 +118,7 @@ bool FamicomThread::finish_dump(int size, const DatFiles &dats)
                      .arg(check.checksum, 4, 16, QLatin1Char('0'))
                      .arg(check.complement, 4, 16, QLatin1Char('0')));
     findings.checksum_ok = check.checksum_ok();
-    if (!save_buffer(int(check.size)))
+    if (!save_file(file, check.size))
         return false;
     compare_with_known_dumps(check.size, dats);
     return true;
@@ -243,6 +262,14 @@ bool FamicomThread::within_reach()
     return true;
 }
 
+void FamicomThread::say_save_failed(const QString &why)
+{
+    // The file is made beside the target and takes its name only when
+    // complete; where it cannot be made, the target is not written in place either.
+    emit log(tr("Save file error.") + file_name);
+    emit log(tr("%1: a file of that name is left as it was.").arg(why));
+}
+
 bool FamicomThread::load_save_file()
 {
     QFile file(file_name);
@@ -261,26 +288,14 @@ bool FamicomThread::load_save_file()
     return true;
 }
 
-bool FamicomThread::save_buffer(int size)
+bool FamicomThread::save_file(ImageFile &file, size_t size)
 {
-    // Written beside the target and renamed over it only when complete, so a
-    // failure never destroys an existing file. Where no file can be made
-    // beside it the target is not written in place either.
-    QSaveFile file(file_name);
-    // Unbuffered and to the last byte, so that a failed write says why (a full disk, say).
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    for (qint64 done = 0; written && done < size;) {
-        const qint64 n = file.write(reinterpret_cast<const char *>(buffer) + done, size - done);
-        written = n > 0;
-        done += n;
-    }
-    if (!written || !file.commit()) {
-        emit log(tr("Save file error.") + file_name);
-        emit log(tr("%1: a file of that name is left as it was.").arg(file.errorString()));
+    if (!file.commit(size)) {
+        say_save_failed(file.errorString());
         return false;
     }
     findings.saved_size = uint32_t(size);
-    findings.crc = crc32_buffer(buffer, size_t(size));
+    findings.crc = file.crc();
     emit log(tr("Save file success.") + file_name);
     emit log(tr("File CRC: 0x") + QString::number(findings.crc, 16));
     return true;

@@ -4,7 +4,11 @@
 #include "cartridge/header_reader.h"
 #include "script/job_record.h"
 
+#include <future>
+#include <memory>
+
 struct DatFiles;
+class ImageFile;
 
 class FamicomThread : public JobRecord {
     Q_OBJECT
@@ -29,6 +33,8 @@ public:
         bool known_dump_differs = false; // the identified title's known dump has other bytes
     } findings;
 
+    void filled(int end) override;
+
 public slots:
     void canceled();
 
@@ -45,11 +51,17 @@ private:
     bool back_up_save();
     // Reads the save just written back and compares it with what was written.
     bool read_back_save();
+    // Runs the script of a dump or a save read with its file written as the bytes come.
+    bool read_into_file(int size, std::future<std::shared_ptr<const DatFiles>> &dats);
     // The checksum, overdump and known-good lines of a dump, and its file.
-    bool finish_dump(int size, const DatFiles &dats);
+    bool finish_dump(ImageFile &file, int size, const DatFiles &dats);
     void compare_with_known_dumps(size_t size, const DatFiles &dats);
     // Whether the board reaches the job's size; says so when it does not.
     bool within_reach();
     bool load_save_file();
-    bool save_buffer(int size);
+    bool save_file(ImageFile &file, size_t size);
+    void say_save_failed(const QString &why);
+
+    // The file the bytes read go to while a dump or a save read runs.
+    ImageFile *image_ = nullptr;
 };

@@ -65,23 +65,36 @@ int create_on(const std::string &local, dev_t device)
 
 } // namespace
 
-long read_file_direct(const std::string &local, uint64_t offset, void *dest, size_t count, dev_t on_device)
+int open_direct(const std::string &local, dev_t on_device)
 {
-    if (!dest)
-        return -1;
     int fd = open(local.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
     if (fd < 0 && errno == EINVAL) {
-        // The file system refuses O_DIRECT: drop its cached pages and read normally.
+        // The file system refuses O_DIRECT: its cached pages are dropped before each read.
         fd = open(local.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0)
-            posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     }
-    if (fd < 0)
-        return -1;
-    if (!on(fd, on_device)) {
+    if (fd >= 0 && !on(fd, on_device)) {
         close(fd);
         return -1;
     }
+    return fd;
+}
+
+long read_file_direct(const std::string &local, uint64_t offset, void *dest, size_t count, dev_t on_device)
+{
+    const int fd = dest ? open_direct(local, on_device) : -1;
+    if (fd < 0)
+        return -1;
+    const long result = read_direct_fd(fd, offset, dest, count);
+    close(fd);
+    return result;
+}
+
+long read_direct_fd(int fd, uint64_t offset, void *dest, size_t count)
+{
+    if (!dest)
+        return -1;
+    if (!(fcntl(fd, F_GETFL) & O_DIRECT))
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
 
     long result;
     if (aligned(reinterpret_cast<uintptr_t>(dest)) && aligned(offset) && aligned(count)) {
@@ -100,12 +113,12 @@ long read_file_direct(const std::string &local, uint64_t offset, void *dest, siz
             result = long(delivered);
         }
     }
-    close(fd);
     return result;
 }
 
 bool LinuxBackend::bind_volume(char letter)
 {
+    release_files(); // they were the old binding's
     Volume volume;
     struct stat st;
     Bound bound;
@@ -137,8 +150,36 @@ long LinuxBackend::read_direct(const std::string &path, uint64_t offset, void *d
     const std::string name = path.substr(3);
     const Bound b = bound();
     // The bound volume's files, while its letter still names it, and from no other volume.
-    if (letter == b.letter)
-        return still_bound(b) ? read_file_direct(b.mount_point + "/" + name, offset, dest, count, b.device) : -1;
+    if (letter == b.letter) {
+        if (!still_bound(b))
+            return -1;
+        const std::string local = b.mount_point + "/" + name;
+        int fd;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto kept = kept_.find(path);
+            if (kept == kept_.end())
+                fd = -2;
+            else if (kept->second < 0)
+                fd = kept->second = open_direct(local, b.device);
+            else
+                fd = kept->second;
+        }
+        if (fd == -2)
+            return read_file_direct(local, offset, dest, count, b.device);
+        // The read itself runs unlocked: a device that stalls blocks its job only.
+        const long result = fd < 0 ? -1 : read_direct_fd(fd, offset, dest, count);
+        if (result < 0 && fd >= 0) {
+            // Opened again by the next read, and checked again then.
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto kept = kept_.find(path);
+            if (kept != kept_.end() && kept->second == fd) {
+                close(fd);
+                kept->second = -1;
+            }
+        }
+        return result;
+    }
     // Discovery reads files of volumes not bound yet. The device's files are
     // touched for every command, so the mount table is read again only when a
     // read fails and the volume may have moved.
@@ -148,6 +189,21 @@ long LinuxBackend::read_direct(const std::string &path, uint64_t offset, void *d
     if (result >= 0 || !volume_at(letter, true, &fresh) || fresh.mount_point == known.mount_point)
         return result;
     return read_file_direct(fresh.mount_point + "/" + name, offset, dest, count);
+}
+
+void LinuxBackend::keep_open(const std::string &path)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    kept_.emplace(path, -1);
+}
+
+void LinuxBackend::release_files()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto &kept : kept_)
+        if (kept.second >= 0)
+            close(kept.second);
+    kept_.clear();
 }
 
 long LinuxBackend::write_file(const std::string &path, const void *data, size_t count)

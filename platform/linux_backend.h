@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,9 +24,14 @@ std::vector<Volume> parse_mountinfo(const std::string &text);
 // Whether a volume is removable media as a desktop sees it.
 bool is_removable_volume(const Volume &volume);
 
-// Reads a local file past the page cache (O_DIRECT, through an aligned bounce
-// buffer when dest, offset or count is unaligned). Bytes delivered, -1 on
-// failure, or when on_device is not 0 and the file lies on another device.
+// Opens a local file for reads past the page cache (O_DIRECT where the file
+// system takes it); -1 on failure, or when on_device is not 0 and the file
+// lies on another device.
+int open_direct(const std::string &local_path, dev_t on_device = 0);
+// Reads from such a file, through an aligned bounce buffer when dest, offset
+// or count is unaligned. Bytes delivered, -1 on failure.
+long read_direct_fd(int fd, uint64_t offset, void *dest, size_t count);
+// The two at once, the file closed again.
 long read_file_direct(const std::string &local_path, uint64_t offset, void *dest, size_t count, dev_t on_device = 0);
 
 // Writes a local file on the given device from its start and waits until the
@@ -36,12 +42,19 @@ long write_file_synced(const std::string &local_path, const void *data, size_t c
 
 class LinuxBackend : public Backend {
 public:
+    LinuxBackend() = default;
+    ~LinuxBackend() override;
+    LinuxBackend(const LinuxBackend &) = delete;
+    LinuxBackend &operator=(const LinuxBackend &) = delete;
+
     uint32_t drive_mask() override;
     bool is_removable(char letter) override;
     std::string volume_label(char letter) override;
     std::string volume_root(char letter) override;
     bool bind_volume(char letter) override;
     long read_direct(const std::string &path, uint64_t offset, void *dest, size_t count) override;
+    void keep_open(const std::string &path) override;
+    void release_files() override;
     long write_file(const std::string &path, const void *data, size_t count) override;
     void sleep_ms(unsigned ms) override;
 
@@ -54,7 +67,7 @@ private:
         dev_t device = 0;
     };
 
-    // Removable volumes in letter order, D first, read afresh from the mount table.
+    // Removable volumes in letter order, D first, as the mount table stands now.
     std::vector<Volume> removable_volumes();
     // The volume a letter names, by the volumes the last look found or by a fresh look.
     bool volume_at(char letter, bool rescan, Volume *volume);
@@ -62,9 +75,18 @@ private:
     // Whether the bound letter still names its volume, by the last look or else a fresh one.
     bool still_bound(const Bound &bound);
 
+    // The bound volume's files keep_open asked for, by path, and their
+    // descriptors once opened (-1 until the next read opens them).
+    std::map<std::string, int> kept_;
+
     std::mutex mutex_;
     std::vector<Volume> known_;
     Bound bound_;
+
+    // The mount table kept open, so that the kernel can say when it changed.
+    std::mutex table_mutex_;
+    int mounts_fd_ = -1;
+    bool table_read_ = false;
 };
 
 } // namespace platform

@@ -9,6 +9,9 @@
 #include <sstream>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -109,13 +112,32 @@ bool is_removable_volume(const Volume &volume)
     return file_says_one(sys + "/removable") || file_says_one(sys + "/../removable");
 }
 
+LinuxBackend::~LinuxBackend()
+{
+    if (mounts_fd_ >= 0)
+        close(mounts_fd_);
+}
+
 std::vector<Volume> LinuxBackend::removable_volumes()
 {
-    std::ifstream in("/proc/self/mountinfo");
-    std::stringstream text;
-    text << in.rdbuf();
+    std::lock_guard<std::mutex> table_lock(table_mutex_);
+    // The kernel flags the mount table as changed to whoever polls it (POLLPRI):
+    // until then the last reading stands, and a look costs a poll, not a parse.
+    if (mounts_fd_ < 0)
+        mounts_fd_ = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    pollfd changes{mounts_fd_, POLLPRI, 0};
+    if (table_read_ && mounts_fd_ >= 0 && poll(&changes, 1, 0) == 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return known_;
+    }
+    std::string text;
+    char chunk[8192];
+    ssize_t n = mounts_fd_ >= 0 && lseek(mounts_fd_, 0, SEEK_SET) == 0 ? 1 : -1;
+    while (n > 0 && (n = read(mounts_fd_, chunk, sizeof chunk)) > 0)
+        text.append(chunk, size_t(n));
+    table_read_ = n == 0;
     std::vector<Volume> removable;
-    for (const Volume &v : parse_mountinfo(text.str()))
+    for (const Volume &v : parse_mountinfo(text))
         if (is_removable_volume(v) && removable.size() < 23) // D to Z
             removable.push_back(v);
     std::lock_guard<std::mutex> lock(mutex_);

@@ -38,6 +38,13 @@ public:
     // Reads up to count bytes of an existing file at offset, past every cache.
     // Returns the bytes delivered (fewer at the end of the file), -1 on failure.
     virtual long read_direct(const std::string &path, uint64_t offset, void *dest, size_t count) = 0;
+    // Keeps a file of the bound volume open for the reads that follow, until
+    // release_files(): a job's many reads of one file then cost one open. The
+    // file is checked to lie on the bound volume when it is opened.
+    virtual void keep_open(const std::string &path) { (void)path; }
+    // Closes whatever keep_open kept open: no handle stays open between jobs,
+    // so the volume can always be taken away.
+    virtual void release_files() {}
     // Creates or truncates a file on the bound volume, writes count bytes and
     // returns once they are on the device. Returns the bytes written (fewer
     // when the volume went away part way), -1 when nothing could be written.
@@ -66,6 +73,11 @@ private:
     uint8_t *data_ = nullptr;
     size_t size_;
 };
+
+// Starts writing a range of a local file the program writes (a dump, say) to
+// its disk without waiting for it, so that the flush that ends the file has
+// little left to do. Only a hint: nothing happens where the system has no such call.
+void start_write_back(int fd, uint64_t offset, uint64_t length);
 
 // "X:\NAME" for drive letter X.
 std::string device_path(char letter, const char *name);

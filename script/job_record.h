@@ -34,6 +34,9 @@ public:
 
     // rom_size for a dump, ram_size for the save jobs, 0 for anything else.
     int job_size() const;
+    // Called on the job's thread after each read: the buffer holds the job's
+    // bytes up to `end` now, so they can be passed on before the last arrives.
+    virtual void filled(int end) { (void)end; }
 
 signals:
     void log(QString);

@@ -112,8 +112,10 @@ SQInteger read_native(HSQUIRRELVM vm, Transport transport, int progress_max, con
     JobRecord &job = job_of(vm);
     device_state.stale_reply = false;
     const int64_t got = transport(uint32_t(address), job.buffer + job.position, uint32_t(length));
-    if (got > 0)
+    if (got > 0) {
         job.position += int(got);
+        job.filled(job.position);
+    }
     emit job.set_progress(job.position, progress_max);
     if (got < length && device_state.stale_reply)
         return stop(vm, tr("%1 read at 0x%2 got a reply that cannot be told from the one before: the device may not "

@@ -4,30 +4,59 @@
 
 #include <vector>
 
+namespace {
+
+// The byte a ROM of `size` bytes shows at address i: past the largest power of
+// two below its size, the address lines repeat the rest, itself mirrored so.
+size_t mirrored(size_t i, size_t size)
+{
+    size_t low = 1;
+    while (low * 2 <= size)
+        low *= 2;
+    i %= 2 * low;
+    return i < low || size == low ? i % low : low + mirrored(i - low, size - low);
+}
+
+// The byte sum over the addresses up to the next power of two.
+uint16_t mirrored_reference(const uint8_t *image, size_t size)
+{
+    size_t power = 1;
+    while (power < size)
+        power *= 2;
+    uint32_t sum = 0;
+    for (size_t i = 0; size > 0 && i < power; ++i)
+        sum += image[mirrored(i, size)];
+    return uint16_t(sum);
+}
+
+} // namespace
+
 // The checksum counts a size that is not a power of two as if its top part
-// were repeated up to the next power of two: so it equals the plain sum over
-// the image as the cartridge's address lines show it at that power of two.
+// were repeated up to the next power of two.
 TEST(SnesChecksum, TopPartRepeatedUpToThePowerOfTwo)
 {
-    const struct {
-        size_t size, power; // an image of `size` bytes and the power of two it fills
-    } cases[] = {{0x8000, 0x8000},   {0x100000, 0x100000}, {0x140000, 0x200000}, {0x180000, 0x200000},
-                 {0x280000, 0x400000}, {0x300000, 0x400000}, {0x500000, 0x800000}, {0x600000, 0x800000},
-                 {0xC00000, 0x1000000}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.size);
-        std::vector<uint8_t> image(c.size);
+    const size_t sizes[] = {0x8000, 0x100000, 0x140000, 0x180000, 0x280000, 0x300000, 0x500000, 0x600000, 0xC00000};
+    for (const size_t size : sizes) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> image(size);
         for (size_t i = 0; i < image.size(); ++i)
             image[i] = uint8_t(i * 31 + (i >> 12));
-        size_t low = 1;
-        while (low * 2 <= c.size)
-            low *= 2;
-        uint32_t sum = 0;
-        for (size_t i = 0; i < c.power; ++i)
-            sum += image[i < low ? i : low + (i - low) % (c.size - low == 0 ? low : c.size - low)];
-        EXPECT_EQ(snes_checksum(image.data(), image.size()), uint16_t(sum));
+        EXPECT_EQ(snes_checksum(image.data(), image.size()), mirrored_reference(image.data(), size));
     }
     EXPECT_EQ(snes_checksum(nullptr, 0), 0);
     const uint8_t bytes[] = {0xFF, 0xFF, 0x02};
     EXPECT_EQ(snes_checksum(bytes, 2), 0x01FE);
+}
+
+// Summed a word at a time: every start, every length, and runs of 0xFF long
+// enough to fill the word lanes as far as they go.
+TEST(SnesChecksum, AgreesWithTheByteSumAtEveryAlignmentAndLength)
+{
+    std::vector<uint8_t> data(4200);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = i < 2100 ? 0xFF : uint8_t(i * 77 + 3);
+    for (size_t start = 0; start < 8; ++start)
+        for (size_t n = 0; start + n <= data.size(); n += n < 40 ? 1 : 97)
+            ASSERT_EQ(snes_checksum(data.data() + start, n), mirrored_reference(data.data() + start, n))
+                << start << "+" << n;
 }

@@ -38,3 +38,14 @@ TEST(Crc32, AgreesWithTheBitwiseDefinitionAtEveryLength)
         }
     }
 }
+
+// A CRC carried piece by piece, as a dump is written, equals the whole one.
+TEST(Crc32, CarriedOverPiecesEqualsTheWhole)
+{
+    uint8_t data[100];
+    for (int i = 0; i < 100; ++i)
+        data[i] = uint8_t(i * 91 + 5);
+    for (size_t cut = 0; cut <= sizeof data; cut += 9)
+        EXPECT_EQ(crc32_update(crc32_buffer(data, cut), data + cut, sizeof data - cut), crc32_buffer(data, sizeof data))
+            << cut;
+}

@@ -78,19 +78,19 @@ TEST_F(Transport, RamReadGoesInPiecesOf1024AndCountsWhatArrived)
     EXPECT_EQ(bus_ram_read(0, dest.data(), 2500), 2500u);
     EXPECT_TRUE(std::equal(dest.begin(), dest.end(), bus.begin()));
 
-    // The pieces at 0x000, 0x400 and 0x800; the first is asked again after
-    // known bytes were put in the reply area, which held nothing known yet.
+    // The pieces at 0x000, 0x400 and 0x800, after known bytes were put in the
+    // reply area, which held nothing known yet.
     std::vector<std::pair<uint32_t, uint32_t>> reads;
     for (const auto &w : fake.mailbox_writes)
         if (le(w, 1, 2) == 0x090F) {
             EXPECT_EQ(w[7], 0);
             reads.push_back({le(w, 4, 3), le(w, 8, 2)});
         }
-    ASSERT_EQ(reads.size(), 5u);
-    EXPECT_GE(reads[1].first, 0xFFC0u);
-    EXPECT_EQ(reads[1].second, 16u);
-    reads.erase(reads.begin() + 1);
-    EXPECT_EQ(reads, (std::vector<std::pair<uint32_t, uint32_t>>{{0x000, 1024}, {0x000, 1024}, {0x400, 1024}, {0x800, 452}}));
+    ASSERT_EQ(reads.size(), 4u);
+    EXPECT_GE(reads[0].first, 0xFFC0u);
+    EXPECT_EQ(reads[0].second, 16u);
+    reads.erase(reads.begin());
+    EXPECT_EQ(reads, (std::vector<std::pair<uint32_t, uint32_t>>{{0x000, 1024}, {0x400, 1024}, {0x800, 452}}));
     for (const auto &r : fake.reads) {
         if (r.path == "D:\\N-DRIVER.DMP") {
             EXPECT_EQ(r.offset, 0u);
@@ -116,13 +116,13 @@ TEST_F(Transport, RamReadTakesOnlyRepliesItCanTellFromTheOneBefore)
         uint32_t delivered;
         size_t exchanges;      // cmd_ram_read sectors sent
     } cases[] = {
-        {"pieces that differ", 0, 0, 0, false, 4096, 6},
-        {"a blank save: known bytes between the pieces", 0xFF, 0, 0, false, 4096, 10},
+        {"pieces that differ", 0, 0, 0, false, 4096, 5},
+        {"a blank save: known bytes between the pieces", 0xFF, 0, 0, false, 4096, 9},
         {"a stale first reply is never taken", 0, 0, 1, true, 4096, 6},
-        {"one stale reply in the middle: asked again", 0, 0, 1, false, 4096, 8},
-        {"a device that stops answering after a while", 0, 0, 99, false, 1024, 5},
+        {"one stale reply in the middle: asked again", 0, 0, 1, false, 4096, 7},
+        {"a device that stops answering after a while", 0, 0, 99, false, 2048, 6},
         {"no reply ever", 0, 0, 99, true, 0, 2},
-        {"nothing known to tell a blank save by (no cartridge)", 0xFF, 0xFF, 0, false, 0, 1},
+        {"nothing known to tell a blank save by (no cartridge)", 0xFF, 0xFF, 0, false, 0, 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

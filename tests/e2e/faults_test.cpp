@@ -114,10 +114,9 @@ TEST_F(Faults, DeviceGoneInTheMiddleOfASaveRead)
 {
     const QString name = out("game.srm");
     ASSERT_TRUE(write_file(name, "the user's own save"));
-    // cmd_init and the header (3), the first 1024 bytes in four exchanges (the
-    // reply area holds nothing known yet), one command per 1024 bytes after
-    // that: the second reply cannot be read.
-    EXPECT_EQ(gone_then_back(main->readRamButton, "8", name, "SRAM read at 0x700000 delivered 1024 of 8192 bytes."),
+    // cmd_init, known bytes put in the reply area (2: the ROM window and an
+    // exchange), then one command per 1024 bytes: the second reply cannot be read.
+    EXPECT_EQ(gone_then_back(main->readRamButton, "5", name, "SRAM read at 0x700000 delivered 1024 of 8192 bytes."),
               save_read(name, sram));
     EXPECT_TRUE(contents(name) == sram);
 }
@@ -127,9 +126,9 @@ TEST_F(Faults, DeviceGoneInTheMiddleOfASaveWrite)
     const QString name = out("game.srm");
     const QByteArray save = pattern(0x8000, 2);
     ASSERT_TRUE(write_file(name, save));
-    // cmd_init and the header (3), the backup read (35), then 32 blocks per 8
+    // cmd_init and the header (3), the backup read (34), then 32 blocks per 8
     // KiB piece: gone five blocks into the second piece.
-    replug({"--vanish-after=75"});
+    replug({"--vanish-after=74"});
     QStringList lines = run_job(main->writeRamButton, name);
     const QString kept = newest_backup();
     EXPECT_EQ(lines.mid(lines.size() - 3),
@@ -156,9 +155,10 @@ TEST_F(Faults, CommandsThatCannotBeWritten)
     const QString dump = out("game.sfc"), save = out("game.srm");
     const QByteArray own = pattern(0x8000, 2);
     ASSERT_TRUE(write_file(save, own));
-    // Each job reads the cartridge's header area first.
+    // A dump and a save write read the cartridge's header area first.
     expect_failed(run_job(main->dumpButton, dump), "Read ROM error.", dump, QByteArray(), {"game.srm"});
-    expect_failed(run_job(main->readRamButton, save), "Read ROM error.", save, own, {"game.srm"});
+    expect_failed(run_job(main->readRamButton, save), "SRAM read at 0x700000 delivered 0 of 8192 bytes.", save, own,
+                  {"game.srm"});
     expect_failed(run_job(main->writeRamButton, save), "Read ROM error.", save, own, {"game.srm"});
 
     replug();
@@ -271,7 +271,7 @@ TEST_F(Faults, StaleRepliesDuringASaveRead)
     const QString name = out("game.srm");
     const QByteArray own = pattern(0x8000, 6);
     ASSERT_TRUE(write_file(name, own));
-    // One reply not written: the first, which is asked again anyway.
+    // One reply not written: the first, known bytes, asked for once more.
     replug({"--stale-replies=1"});
     EXPECT_EQ(run_job(main->readRamButton, name), save_read(name, sram));
     EXPECT_TRUE(contents(name) == sram);
@@ -285,8 +285,8 @@ TEST_F(Faults, StaleRepliesDuringASaveRead)
                       "have answered.",
                       name, own, {"game.srm"});
     }
-    // Eleven pieces read well (the first in three replies), then every reply stale.
-    replug({"--fresh-replies-first=13", "--stale-replies=all"});
+    // Known bytes and eleven pieces read well, then every reply stale.
+    replug({"--fresh-replies-first=12", "--stale-replies=all"});
     expect_failed(run_job(main->readRamButton, name),
                   "SRAM read at 0x702c00 got a reply that cannot be told from the one before: the device may not "
                   "have answered.",

@@ -178,6 +178,7 @@ TEST_F(Job, FailuresEndTheJobAndTouchNoFile)
         QString file;
         std::function<void(Job &)> arrange;
         QStringList lines; // the lines the job must end with
+        bool whole = false; // ... and all it logs: the failure comes before the cartridge is read
     } cases[] = {
         {"no device", FamicomThread::RomDump, existing, [](Job &) {}, {"Initialize device error."}},
         {"save file missing", FamicomThread::SaveWrite, dir.filePath("none.srm"),
@@ -198,7 +199,8 @@ TEST_F(Job, FailuresEndTheJobAndTouchNoFile)
         {"folder not writable", FamicomThread::RomDump, dir.filePath("no/such/dir/a.sfc"),
          [](Job &t) { t.plug(cartridge(devsim::Board::lorom, 0x20000)); },
          {"Save file error." + dir.filePath("no/such/dir/a.sfc"),
-          "No such file or directory: a file of that name is left as it was."}},
+          "No such file or directory: a file of that name is left as it was."},
+         true},
         {"device gone mid-dump", FamicomThread::RomDump, existing,
          [](Job &t) {
              devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000);
@@ -210,9 +212,9 @@ TEST_F(Job, FailuresEndTheJobAndTouchNoFile)
         {"device gone mid-save-read", FamicomThread::SaveRead, existing,
          [](Job &t) {
              devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000, 0x2000);
-             // cmd_init and the header (3), the first piece in four exchanges (the reply
-             // area holds nothing known yet), the second piece's command: gone.
-             config.faults.vanish_after_commands = 8;
+             // cmd_init, known bytes put in the reply area (2: the ROM window and an
+             // exchange), the first piece, the second piece's command: gone.
+             config.faults.vanish_after_commands = 5;
              t.plug(config);
          },
          {"Start dump save...", "SRAM read at 0x700000 delivered 1024 of 8192 bytes."}},
@@ -238,7 +240,7 @@ TEST_F(Job, FailuresEndTheJobAndTouchNoFile)
         c.arrange(*this);
         worker.start();
         ASSERT_TRUE(out.wait_for(worker));
-        EXPECT_EQ(out.lines.mid(out.lines.size() - c.lines.size()), c.lines);
+        EXPECT_EQ(c.whole ? out.lines : out.lines.mid(out.lines.size() - c.lines.size()), c.lines);
         EXPECT_EQ(out.last_two(), (QStringList{"progress 1/1", "error 0"}));
         EXPECT_EQ(read_file(existing), kept);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.sfc"} + (QFile::exists(dir.filePath("short.srm")) ? QStringList{"short.srm"} : QStringList{}));
@@ -482,9 +484,9 @@ TEST_F(Job, AnInterruptedSaveWriteSaysWhereItStopped)
     for (size_t i = 0; i < config.sram.size(); ++i)
         config.sram[i] = uint8_t(i * 3 + (i >> 8));
     const std::vector<uint8_t> before = config.sram;
-    // cmd_init, the header area and the SRAM byte (3); the backup: the first
-    // piece in four exchanges, seven more (11); then ten of the 32 blocks.
-    config.faults.vanish_after_commands = 24;
+    // cmd_init, the header area and the SRAM byte (3); the backup: known bytes
+    // put in the reply area (2), eight exchanges; then ten of the 32 blocks.
+    config.faults.vanish_after_commands = 23;
     devsim::Device &device = plug(config);
     const QString fresh = dir.filePath("fresh.srm");
     write_file(fresh, QByteArray(0x2000, 0x42));

@@ -1,0 +1,89 @@
+#include "jobs/image_file.h"
+
+#include "common/crc32.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+
+ImageFile::ImageFile(const QString &target, const uint8_t *buffer) : file_(target), buffer_(buffer) {}
+
+ImageFile::~ImageFile()
+{
+    finish();
+}
+
+bool ImageFile::open()
+{
+    // Unbuffered, so that a failed write says why (a full disk, say) when it happens.
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    writer_ = std::thread(&ImageFile::write_pieces, this);
+    return true;
+}
+
+void ImageFile::filled(size_t end)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (end <= filled_)
+            return;
+        filled_ = end;
+    }
+    wake_.notify_one();
+}
+
+void ImageFile::write_pieces()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return closing_ || filled_ > written_; });
+        if (failed_ || filled_ <= written_)
+            return; // closing, and everything there is is written
+        const size_t from = written_, to = filled_;
+        lock.unlock();
+        // The bytes below filled_ stay as they are: the reads go on past them.
+        const char *bytes = reinterpret_cast<const char *>(buffer_);
+        bool ok = true;
+        for (size_t at = from; ok && at < to;) {
+            const qint64 n = file_.write(bytes + at, qint64(to - at));
+            ok = n > 0;
+            at += size_t(std::max<qint64>(n, 0));
+        }
+        if (ok)
+            platform::start_write_back(file_.handle(), from, to - from);
+        const uint32_t crc = crc32_update(crc_, buffer_ + from, to - from);
+        lock.lock();
+        crc_ = crc;
+        written_ = to;
+        if (!ok) {
+            failed_ = true;
+            return;
+        }
+    }
+}
+
+void ImageFile::finish()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+    }
+    wake_.notify_one();
+    if (writer_.joinable())
+        writer_.join();
+}
+
+bool ImageFile::commit(size_t size)
+{
+    filled(size);
+    finish();
+    if (failed_ || !file_.isOpen())
+        return false;
+    if (written_ > size) {
+        // An overdump cut to its real size.
+        if (!file_.resize(qint64(size)))
+            return false;
+        crc_ = crc32_buffer(buffer_, size);
+    }
+    return file_.commit();
+}
