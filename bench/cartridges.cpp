@@ -1,6 +1,7 @@
 #include "bench/cartridges.h"
 
 #include "devsim/rom_builder.h"
+#include "platform/platform.h"
 
 #include <cerrno>
 #include <fstream>
@@ -18,12 +19,22 @@ bool write_file(const std::string &path, const std::vector<uint8_t> &bytes)
     return bool(out.flush());
 }
 
-std::string file_base(const std::string &dir, const Cartridge &c)
+} // namespace
+
+std::string volume_label(const Cartridge &c, const Setting &s)
 {
-    return dir + "/" + devsim::board_name(c.board);
+    return std::string(c.volume) + s.suffix;
 }
 
-} // namespace
+char letter_of(const Cartridge &c, const Setting &s)
+{
+    platform::Backend &os = platform::backend();
+    const uint32_t mask = os.drive_mask();
+    for (char letter = 'D'; letter <= 'Z'; ++letter)
+        if ((mask >> (letter - 'A') & 1) && os.volume_label(letter) == volume_label(c, s))
+            return letter;
+    return 0;
+}
 
 std::vector<uint8_t> rom_image(const Cartridge &c)
 {
@@ -38,7 +49,8 @@ std::vector<uint8_t> rom_image(const Cartridge &c)
 
 std::vector<uint8_t> sram_image(const Cartridge &c)
 {
-    // Every 1024-byte exchange of a save read differs from its neighbours.
+    // Every 1024-byte exchange of a save read differs from its neighbours, as
+    // a save in use does (blank stretches cost more: README.md).
     std::vector<uint8_t> sram(c.sram_size);
     for (size_t i = 0; i < sram.size(); ++i)
         sram[i] = uint8_t(i * 13 + (i >> 10));
@@ -48,17 +60,25 @@ std::vector<uint8_t> sram_image(const Cartridge &c)
 bool prepare(const std::string &dir, std::ostream &volumes)
 {
     for (const Cartridge &c : cartridges) {
-        const std::string base = file_base(dir, c);
-        const std::string mount_point = dir + "/" + c.volume;
-        if (!write_file(base + ".sfc", rom_image(c)) || (mkdir(mount_point.c_str(), 0755) != 0 && errno != EEXIST))
+        const std::string rom = dir + "/" + c.volume + "-cart.sfc";
+        if (!write_file(rom, rom_image(c)))
             return false;
-        volumes << mount_point << " --board=" << devsim::board_name(c.board) << " --rom=" << base << ".sfc";
-        if (c.sram_size) {
-            if (!write_file(base + ".srm", sram_image(c)))
+        for (const Setting &s : settings) {
+            // The ROM is shared; each volume writes its own SRAM back when unmounted.
+            const std::string label = volume_label(c, s), mount_point = dir + "/" + label;
+            if (mkdir(mount_point.c_str(), 0755) != 0 && errno != EEXIST)
                 return false;
-            volumes << " --sram=" << base << ".srm";
+            volumes << mount_point << " --board=" << devsim::board_name(c.board) << " --rom=" << rom;
+            if (c.sram_size) {
+                const std::string sram = dir + "/" + label + "-cart.srm";
+                if (!write_file(sram, sram_image(c)))
+                    return false;
+                volumes << " --sram=" << sram;
+            }
+            if (*s.options)
+                volumes << " " << s.options;
+            volumes << "\n";
         }
-        volumes << "\n";
     }
     return true;
 }

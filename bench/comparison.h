@@ -13,21 +13,31 @@ namespace bench {
 
 class Comparison {
 public:
-    Comparison(std::string what, uint32_t bytes) : what_(std::move(what)), bytes_(bytes) {}
+    Comparison(std::string what, std::string setting, uint32_t bytes)
+        : what_(std::move(what)), setting_(std::move(setting)), bytes_(bytes)
+    {
+    }
 
-    const std::string &what() const { return what_; }
+    std::string name() const { return what_ + " (" + setting_ + ")"; }
     void add(const JobTiming &job, double bare_seconds);
-    // Two lines: throughputs and ratios, then where the job's time went.
-    void print() const;
-    // The column heads of print's first line.
+    // A row of the figures: throughputs, ratio and its range, peak memory.
+    void print_row() const;
     static void print_heading();
+    // A row of where the job's time went.
+    void print_time_row() const;
+    static void print_time_heading();
+    // The median ratio, for the goals.
+    double ratio() const;
+    // The largest peak above the memory before the job, in bytes.
+    uint64_t peak_growth() const { return peak_growth_; }
+    uint32_t bytes() const { return bytes_; }
 
 private:
-    std::string what_;
+    std::string what_, setting_;
     uint32_t bytes_;
-    std::vector<double> job_, bare_, ratio_, first_piece_, last_piece_, finish_, pieces_rate_, pieces_ratio_,
-        gaps_;
+    std::vector<double> job_, bare_, ratio_, first_piece_, finish_, pieces_ratio_, gaps_;
     int updates_ = 0;
+    uint64_t peak_growth_ = 0;
 };
 
 } // namespace bench

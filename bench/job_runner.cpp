@@ -1,5 +1,6 @@
 #include "bench/job_runner.h"
 
+#include "bench/memory.h"
 #include "devlink/devlink.h"
 
 #include <algorithm>
@@ -22,14 +23,22 @@ JobRunner::JobRunner()
     QObject::connect(&worker_, &FamicomThread::log, &worker_, [this](const QString &line) { log_ << line; },
                      Qt::DirectConnection);
     QObject::connect(&worker_, &FamicomThread::set_progress, &worker_,
-                     [this](int done, int) { progress_.emplace_back(Clock::now(), done); }, Qt::DirectConnection);
+                     [this](int done, int max) {
+                         // Not the bar's final fill when the job ends.
+                         if (max == worker_.job_size())
+                             progress_.emplace_back(Clock::now(), done);
+                     },
+                     Qt::DirectConnection);
     QObject::connect(&worker_, &FamicomThread::error, &worker_, [this](int result) { result_ = result; },
                      Qt::DirectConnection);
 }
 
-JobTiming JobRunner::run(char letter, int kind, const QString &script, const QString &file, int rom_size, int ram_size)
+JobTiming JobRunner::run(char letter, int board, int kind, const QString &script, const QString &file, int rom_size,
+                         int ram_size)
 {
     worker_.kind = kind;
+    worker_.mmc_type = board;
+    worker_.cancel_requested = false;
     worker_.script_path = script;
     worker_.file_name = file;
     worker_.rom_size = rom_size;
@@ -42,17 +51,18 @@ JobTiming JobRunner::run(char letter, int kind, const QString &script, const QSt
     device_state.drive_letter = letter;
 
     JobTiming t;
-    if (!try_claim_device()) {
-        t.log << "the device is claimed";
-        return t;
-    }
+    const uint64_t before = resident_bytes();
+    reset_peak_resident();
     const Clock::time_point started = Clock::now();
     worker_.start();
     worker_.wait();
     const Clock::time_point finished = Clock::now();
+    const uint64_t peak = peak_resident_bytes();
+    t.peak_growth = peak > before ? peak - before : 0;
 
     t.ok = result_ == 1;
     t.seconds = seconds_between(started, finished);
+    // A save write's progress reaches the job's size twice: its backup read, then its writes.
     Clock::time_point previous = started;
     for (const auto &[when, done] : progress_) {
         if (t.updates++ == 0) {
@@ -61,10 +71,8 @@ JobTiming JobRunner::run(char letter, int kind, const QString &script, const QSt
         }
         t.longest_gap = std::max(t.longest_gap, seconds_between(previous, when));
         previous = when;
-        if (done == size) {
+        if (done == size)
             t.last_piece = seconds_between(started, when);
-            break;
-        }
     }
     t.log = log_;
     return t;

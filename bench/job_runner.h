@@ -18,9 +18,10 @@ struct JobTiming {
     double seconds = 0;     // start() until the worker finished
     double first_piece = 0; // start() until the first progress update
     int first_bytes = 0;    // bytes done at the first update
-    double last_piece = 0;  // start() until the progress reached the job size
-    int updates = 0;        // progress updates until then
-    double longest_gap = 0; // longest wait for the next update until then, from start()
+    double last_piece = 0;  // start() until the progress last reached the job size
+    int updates = 0;        // progress updates
+    double longest_gap = 0; // longest wait for the next update, from start()
+    uint64_t peak_growth = 0; // peak resident memory during the job above the resident memory before it
     QStringList log;        // the worker's lines, for a failure's reason
 };
 
@@ -28,7 +29,8 @@ class JobRunner {
 public:
     JobRunner();
     // Runs one job against the device at the drive letter and waits for it.
-    JobTiming run(char letter, int kind, const QString &script, const QString &file, int rom_size, int ram_size);
+    JobTiming run(char letter, int board, int kind, const QString &script, const QString &file, int rom_size,
+                  int ram_size);
 
 private:
     using Clock = std::chrono::steady_clock;

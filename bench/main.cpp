@@ -1,17 +1,18 @@
 // sfc-bench-dump: how close cartridge jobs come to bare reads of the same
-// bytes from the same device, and how much memory a 12 MiB dump takes.
-// bench/run mounts the volumes and runs it; see bench/README.md.
+// bytes from the same device, and how much memory they take. bench/run mounts
+// the volumes and runs it; see bench/README.md.
 //
 //   sfc-bench-dump prepare DIR
 //       writes the cartridges into DIR and prints the volumes to mount
-//   sfc-bench-dump measure DIR MAPPER_DIR SETTING
-//       measures against the mounted volumes; SETTING names the device's settings in the report
+//   sfc-bench-dump measure DIR MAPPER_DIR
+//       measures against the mounted volumes and prints the figures
 #include "bench/cartridges.h"
 #include "bench/comparison.h"
 #include "bench/job_runner.h"
 #include "bench/memory.h"
 #include "bench/raw_reads.h"
 
+#include "common/boards.h"
 #include "devlink/devlink.h"
 #include "platform/platform.h"
 
@@ -21,11 +22,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,27 +33,14 @@ namespace {
 using bench::Cartridge;
 using bench::Comparison;
 using bench::JobTiming;
+using bench::Setting;
 
 // Pairs per comparison: enough for a median under the other builds' load,
-// few enough to stay within a minute at 20 MB/s.
+// few enough to stay within a minute.
 constexpr int repetitions = 7;
 constexpr double mebibyte = 1024.0 * 1024.0;
-
-struct FreeDeleter {
-    void operator()(uint8_t *p) const { std::free(p); }
-};
-using AlignedBuffer = std::unique_ptr<uint8_t, FreeDeleter>;
-
-// The drive letter of the volume with this label, 0 when none is mounted.
-char letter_labelled(const char *label)
-{
-    platform::Backend &os = platform::backend();
-    const uint32_t mask = os.drive_mask();
-    for (char letter = 'D'; letter <= 'Z'; ++letter)
-        if ((mask >> (letter - 'A') & 1) && os.volume_label(letter) == label)
-            return letter;
-    return 0;
-}
+// The goals bench/README.md reports on.
+constexpr double dump_goal = 0.97, save_goal = 0.90, memory_goal = 1.1;
 
 bool file_holds(const QString &path, const std::vector<uint8_t> &expected)
 {
@@ -66,89 +52,143 @@ bool file_holds(const QString &path, const std::vector<uint8_t> &expected)
            std::memcmp(bytes.constData(), expected.data(), expected.size()) == 0;
 }
 
-// A job and the bare reads that move the same bytes.
+// A job and the bare reads that move the same bytes, on one volume.
 struct Task {
     Comparison comparison;
     const Cartridge &on;
+    const Setting &setting;
     int kind;
-    std::vector<uint8_t> expected;
+    const std::vector<uint8_t> &expected;
     std::function<bool(uint8_t *)> bare;
 };
 
 class Bench {
 public:
     Bench(const std::string &dir, const QString &mapper_dir)
-        : output_(QString::fromStdString(dir) + "/job-output.bin"), mapper_dir_(mapper_dir)
+        : output_(QString::fromStdString(dir) + "/job-output.bin"),
+          save_source_(QString::fromStdString(dir) + "/save-source.srm"), mapper_dir_(mapper_dir)
     {
+        // Save writes keep the saves they replace in the data folder: this run's own.
+        qputenv("XDG_DATA_HOME", (dir + "/data").c_str());
     }
 
     bool find_volumes() const
     {
         for (const Cartridge &c : bench::cartridges)
-            if (!letter_labelled(c.volume)) {
-                std::cerr << "sfc-bench-dump: no volume labelled " << c.volume << " is mounted\n";
-                return false;
-            }
+            for (const Setting &s : bench::settings)
+                if (!bench::letter_of(c, s)) {
+                    std::cerr << "sfc-bench-dump: no volume labelled " << bench::volume_label(c, s) << " is mounted\n";
+                    return false;
+                }
         return true;
     }
 
-    // The 12 MiB dump comes first, before anything else has been allocated and freed.
-    bool measure_memory()
+    // The first job of the process, a capped 12 MiB dump, before anything else
+    // has been allocated and freed or any library's pages have been touched.
+    bool measure_first_job()
     {
         idle_ = bench::resident_bytes();
         const uint64_t idle_file = bench::file_resident_bytes();
         peak_reset_ = bench::reset_peak_resident();
-        const JobTiming t = run_job(bench::mbit96, FamicomThread::RomDump);
+        const JobTiming t = run_job(bench::mbit96, bench::capped, FamicomThread::RomDump);
         peak_ = bench::peak_resident_bytes();
         file_growth_ = bench::file_resident_bytes() - idle_file;
         first_touch_ = bench::first_touch_seconds(bench::mbit96.rom_size);
-        return check_job(t, bench::rom_image(bench::mbit96), "12 MiB 96-Mbit dump");
+        return check_job(t, file_holds(output_, bench::rom_image(bench::mbit96)), "the first 12 MiB dump");
     }
 
     bool compare()
     {
         using namespace bench;
-        Task tasks[] = {
-            {{"4 MiB HiROM dump", hirom.rom_size}, hirom, FamicomThread::RomDump, rom_image(hirom),
-             [](uint8_t *dest) { return raw_rom_read(hirom, dest); }},
-            {{"12 MiB 96-Mbit dump", mbit96.rom_size}, mbit96, FamicomThread::RomDump, rom_image(mbit96),
-             [](uint8_t *dest) { return raw_rom_read(mbit96, dest); }},
-            {{"128 KiB save read", hirom.sram_size}, hirom, FamicomThread::SaveRead, sram_image(hirom),
-             [](uint8_t *dest) { return raw_sram_read(hirom, dest); }},
-        };
-        const AlignedBuffer bare(
-            static_cast<uint8_t *>(std::aligned_alloc(platform::direct_alignment, mbit96.rom_size)));
-        if (!bare)
+        const std::vector<uint8_t> lorom_rom = rom_image(lorom), hirom_rom = rom_image(hirom),
+                                   mbit96_rom = rom_image(mbit96), spc7110_rom = rom_image(spc7110),
+                                   save = sram_image(hirom);
+        // A save unlike the cartridge's, written by the save write and by its bare exchanges alike.
+        std::vector<uint8_t> fresh = sram_image(saves);
+        for (uint8_t &b : fresh)
+            b ^= 0x5A;
+        QFile source(save_source_);
+        if (!source.open(QIODevice::WriteOnly) ||
+            source.write(reinterpret_cast<const char *>(fresh.data()), qint64(fresh.size())) != qint64(fresh.size()))
+            return false;
+        source.close();
+        std::vector<uint8_t> scratch(saves.sram_size);
+
+        std::vector<Task> tasks;
+        for (const Setting &s : settings) {
+            const auto dump = [&](const char *what, const Cartridge &c, const std::vector<uint8_t> &rom) {
+                tasks.push_back({{what, s.name, c.rom_size}, c, s, FamicomThread::RomDump, rom,
+                                 [&c](uint8_t *dest) { return raw_rom_read(c, dest); }});
+            };
+            dump("4 MiB LoROM dump", lorom, lorom_rom);
+            dump("4 MiB HiROM dump", hirom, hirom_rom);
+            dump("12 MiB 96-Mbit dump", mbit96, mbit96_rom);
+            dump("5 MiB SPC7110 dump", spc7110, spc7110_rom);
+            tasks.push_back({{"128 KiB save read", s.name, hirom.sram_size}, hirom, s, FamicomThread::SaveRead, save,
+                             [](uint8_t *dest) { return raw_sram_read(hirom, dest); }});
+            tasks.push_back({{"128 KiB save write", s.name, saves.sram_size}, saves, s, FamicomThread::SaveWrite,
+                             fresh, [&](uint8_t *) { return raw_sram_write(saves, fresh.data(), scratch.data()); }});
+        }
+        const platform::DirectBuffer bare(mbit96.rom_size);
+        if (!bare.data())
             return false;
         // Bare reads go first in every other pair, so that neither side always
         // finds the device and the caches as the other left them.
         for (int r = 0; r < repetitions; ++r)
             for (Task &task : tasks)
-                if (!take_pair(task, bare.get(), r % 2 == 1))
+                if (!take_pair(task, bare.data(), r % 2 == 1))
                     return false;
+
+        std::printf("\nMedians of %d pairs of a job and its bare reads, taken back to back; the range of the "
+                    "pairs' ratios; the largest peak of resident memory during a job above the memory before it. "
+                    "MB = 10^6 bytes.\n\n",
+                    repetitions);
         Comparison::print_heading();
         for (const Task &task : tasks)
-            task.comparison.print();
+            task.comparison.print_row();
+        std::printf("\nWhere the job's time went (medians; the longest gap between progress updates over all pairs, "
+                    "counted from the start):\n\n");
+        Comparison::print_time_heading();
+        for (const Task &task : tasks)
+            task.comparison.print_time_row();
+        print_goals(tasks);
         return true;
     }
 
-    void report_memory(const char *setting) const
+    void report_first_job() const
     {
-        const double above = double(peak_ - idle_) / mebibyte;
-        const double target = 1.1 * bench::mbit96.rom_size / mebibyte;
-        std::printf("%s: peak memory of the 12 MiB dump above idle: %.2f MiB (target <= %.2f MiB, %s); idle %.2f MiB, "
-                    "peak %.2f MiB; %.2f MiB of it are library pages the job touched first%s\n",
-                    setting, above, target, above <= target ? "met" : "missed", idle_ / mebibyte, peak_ / mebibyte,
-                    file_growth_ / mebibyte, peak_reset_ ? "" : " (peak not reset: it may predate the dump)");
-        std::printf("%s: a fresh 12 MiB buffer takes %.1f ms to fill (its page faults)\n", setting, first_touch_ * 1e3);
+        std::printf("\nThe process's first job (a capped 12 MiB dump): peak memory %.2f MiB above the idle process "
+                    "(%.2f MiB), %.2f MiB of it library pages it touched first%s; a fresh 12 MiB buffer takes %.1f ms "
+                    "to fill (its page faults).\n",
+                    double(peak_ - idle_) / mebibyte, idle_ / mebibyte, file_growth_ / mebibyte,
+                    peak_reset_ ? "" : " (peak not reset: it may predate the dump)", first_touch_ * 1e3);
     }
 
 private:
-    JobTiming run_job(const Cartridge &c, int kind)
+    static void print_goals(const std::vector<Task> &tasks)
+    {
+        std::printf("\nGoals at the %s:\n", bench::capped.name);
+        bool memory_met = true;
+        for (const Task &task : tasks) {
+            const Comparison &c = task.comparison;
+            memory_met = memory_met && c.peak_growth() <= memory_goal * c.bytes();
+            if (std::strcmp(task.setting.name, bench::capped.name) != 0)
+                continue;
+            const double goal = task.kind == FamicomThread::RomDump ? dump_goal : save_goal;
+            std::printf("- %s: ratio %.3f, goal %.2f: %s\n", c.name().c_str(), c.ratio(), goal,
+                        c.ratio() >= goal ? "met" : "missed");
+        }
+        std::printf("- peak memory above idle within %.1f x the job's size in every row: %s\n", memory_goal,
+                    memory_met ? "met" : "missed");
+    }
+
+    JobTiming run_job(const Cartridge &c, const Setting &s, int kind)
     {
         // Each job saves a new file, as a dump usually does, rather than replace the last one.
         QFile::remove(output_);
-        return runner_.run(letter_labelled(c.volume), kind, mapper_dir_ + "/" + c.script, output_, int(c.rom_size),
+        const BoardInfo &board = *find_board(int(c.board));
+        return runner_.run(bench::letter_of(c, s), board.code, kind, mapper_dir_ + "/" + board.script,
+                           kind == FamicomThread::SaveWrite ? save_source_ : output_, int(c.rom_size),
                            int(c.sram_size));
     }
 
@@ -159,43 +199,65 @@ private:
         if (bare_first) {
             if (!time_bare(task, bare, &bare_seconds))
                 return false;
-            job = run_job(task.on, task.kind);
+            job = run_job(task.on, task.setting, task.kind);
         } else {
-            job = run_job(task.on, task.kind);
+            job = run_job(task.on, task.setting, task.kind);
             if (!time_bare(task, bare, &bare_seconds))
                 return false;
         }
-        if (!check_job(job, task.expected, task.comparison.what()))
+        if (!check_job(job, task, bare))
             return false;
         task.comparison.add(job, bare_seconds);
         return true;
     }
 
-    bool time_bare(const Task &task, uint8_t *dest, double *seconds)
+    bool time_bare(const Task &task, uint8_t *dest, double *seconds) const
     {
-        device_state.drive_letter = letter_labelled(task.on.volume);
+        // That volume alone, bound as the device, as a job binds it when it connects.
+        probe_drive(bench::letter_of(task.on, task.setting));
         std::memset(dest, 0, task.expected.size());
         const auto started = std::chrono::steady_clock::now();
-        const bool ok = task.bare(dest);
+        // DUMP.ROM opened once for all the pieces, as the least any dump can do.
+        keep_rom_window_open();
+        bool ok = task.bare(dest);
         *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        platform::backend().release_files();
+        // A save write is checked by what the cartridge then holds, read back untimed.
+        if (ok && task.kind == FamicomThread::SaveWrite)
+            ok = bench::raw_sram_read(task.on, dest);
         if (ok && std::memcmp(dest, task.expected.data(), task.expected.size()) == 0)
             return true;
-        std::cerr << "sfc-bench-dump: " << task.comparison.what() << ": the bare read "
-                  << (ok ? "differs from the cartridge\n" : "failed\n");
+        size_t at = 0;
+        while (ok && at < task.expected.size() && dest[at] == task.expected[at])
+            ++at;
+        std::cerr << "sfc-bench-dump: " << task.comparison.name() << ": the bare read "
+                  << (ok ? "differs from the cartridge at " + std::to_string(at) + "\n" : "failed\n");
         return false;
     }
 
-    bool check_job(const JobTiming &t, const std::vector<uint8_t> &expected, const std::string &what) const
+    // The job's bytes: its file, or after a save write what the cartridge holds (read into scratch).
+    bool check_job(const JobTiming &t, const Task &task, uint8_t *scratch) const
     {
-        if (t.ok && file_holds(output_, expected))
+        if (task.kind != FamicomThread::SaveWrite)
+            return check_job(t, file_holds(output_, task.expected), task.comparison.name());
+        probe_drive(bench::letter_of(task.on, task.setting));
+        const bool held = bench::raw_sram_read(task.on, scratch) &&
+                          std::memcmp(scratch, task.expected.data(), task.expected.size()) == 0;
+        return check_job(t, held, task.comparison.name());
+    }
+
+    static bool check_job(const JobTiming &t, bool right, const std::string &what)
+    {
+        if (t.ok && right)
             return true;
-        std::cerr << "sfc-bench-dump: " << what << (t.ok ? ": the file differs from the cartridge\n" : ": failed\n");
+        std::cerr << "sfc-bench-dump: " << what << (t.ok ? ": its bytes differ from the cartridge's\n" : ": failed\n");
         for (const QString &line : t.log)
             std::cerr << "  " << line.toStdString() << "\n";
         return false;
     }
 
     QString output_;
+    QString save_source_;
     QString mapper_dir_;
     bench::JobRunner runner_;
     uint64_t idle_ = 0, peak_ = 0, file_growth_ = 0;
@@ -203,20 +265,18 @@ private:
     bool peak_reset_ = false;
 };
 
-int measure(const std::string &dir, const QString &mapper_dir, const char *setting)
+int measure(const std::string &dir, const QString &mapper_dir)
 {
     Bench bench(dir, mapper_dir);
-    if (!bench.find_volumes() || !bench.measure_memory())
+    if (!bench.find_volumes() || !bench.measure_first_job())
         return 1;
-    std::printf("%s: medians (and ranges) of %d pairs of a job and its bare reads; MB = 10^6 bytes\n", setting,
-                repetitions);
     const bool ok = bench.compare();
-    bench.report_memory(setting);
+    bench.report_first_job();
     return ok ? 0 : 1;
 }
 
 const char usage[] = "usage: sfc-bench-dump prepare DIR\n"
-                     "       sfc-bench-dump measure DIR MAPPER_DIR SETTING\n";
+                     "       sfc-bench-dump measure DIR MAPPER_DIR\n";
 
 } // namespace
 
@@ -225,8 +285,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "prepare") == 0)
         return bench::prepare(argv[2], std::cout) ? 0 : 1;
-    if (argc == 5 && std::strcmp(argv[1], "measure") == 0)
-        return measure(argv[2], QDir(QString::fromLocal8Bit(argv[3])).absolutePath(), argv[4]);
+    if (argc == 4 && std::strcmp(argv[1], "measure") == 0)
+        return measure(argv[2], QDir(QString::fromLocal8Bit(argv[3])).absolutePath());
     std::cerr << usage;
     return 2;
 }

@@ -48,13 +48,11 @@ double first_touch_seconds(size_t bytes)
     // writes to a buffer that is freed right after.
     static void *(*const volatile fill)(void *, int, size_t) = std::memset;
     const auto started = std::chrono::steady_clock::now();
-    uint8_t *buffer = static_cast<uint8_t *>(std::aligned_alloc(platform::direct_alignment, bytes));
-    if (!buffer)
+    const platform::DirectBuffer buffer{bytes}; // as a job allocates its buffer
+    if (!buffer.data())
         return 0;
-    fill(buffer, 0, bytes);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::free(buffer);
-    return seconds;
+    fill(buffer.data(), 0, bytes);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 bool reset_peak_resident()

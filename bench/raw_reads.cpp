@@ -2,24 +2,28 @@
 
 #include "devlink/devlink.h"
 
+#include <algorithm>
+
 namespace bench {
 
 namespace {
 
 // Half the cartridge bus, the most DUMP.ROM shows at once.
 constexpr uint32_t rom_group = 0x400000;
+constexpr uint32_t lorom_bank = 0x8000;
 
 bool read_bus(uint32_t address, uint8_t *dest, uint32_t length)
 {
     return bus_cpu_read(address, dest, length) == int32_t(length);
 }
 
-// The four bank registers of the 96-Mbit board, from 00:4804, in one batch.
-bool set_bank_registers(uint8_t first_chunk)
+// Registers set in one batch of byte writes, as the scripts set them.
+bool set_registers(uint32_t first, uint8_t first_value, uint32_t count)
 {
-    const uint8_t chunks[4] = {first_chunk, uint8_t(first_chunk + 1), uint8_t(first_chunk + 2),
-                               uint8_t(first_chunk + 3)};
-    return bus_cpu_write(0x004804, chunks, 4) > 0;
+    uint8_t values[4];
+    for (uint32_t i = 0; i < count; ++i)
+        values[i] = uint8_t(first_value + i);
+    return bus_cpu_write(first, values, count) > 0;
 }
 
 } // namespace
@@ -29,16 +33,30 @@ bool raw_rom_read(const Cartridge &c, uint8_t *dest)
     switch (c.board) {
     case devsim::Board::hirom:
         return c.rom_size <= rom_group && read_bus(0xC00000, dest, c.rom_size);
+    case devsim::Board::lorom: {
+        // 32 KiB is all a LoROM bank shows in one run, from bank 80 up.
+        bool ok = true;
+        for (uint32_t offset = 0; ok && offset < c.rom_size; offset += lorom_bank)
+            ok = read_bus((0x80 + offset / lorom_bank) << 16 | 0x8000, dest + offset, lorom_bank);
+        return ok;
+    }
     case devsim::Board::mbit96: {
         bool ok = true;
         for (uint32_t offset = 0; ok && offset < c.rom_size; offset += rom_group)
-            ok = set_bank_registers(uint8_t(offset >> 20)) && read_bus(0xC00000, dest + offset, rom_group);
-        return set_bank_registers(0) && ok;
+            ok = set_registers(0x004804, uint8_t(offset >> 20), 4) && read_bus(0xC00000, dest + offset, rom_group);
+        return set_registers(0x004804, 0, 4) && ok;
     }
-    case devsim::Board::lorom:
+    case devsim::Board::spc7110: {
+        // The program ROM at C0-CF, then the data ROM three chunks at a time through D0-FF.
+        constexpr uint32_t program = 0x100000, data_group = 0x300000;
+        bool ok = read_bus(0xC00000, dest, program);
+        for (uint32_t offset = program; ok && offset < c.rom_size; offset += data_group)
+            ok = set_registers(0x004831, uint8_t((offset - program) >> 20), 3) &&
+                 read_bus(0xD00000, dest + offset, std::min(data_group, c.rom_size - offset));
+        return set_registers(0x004831, 0, 3) && ok;
+    }
     case devsim::Board::exhirom:
     case devsim::Board::homebrew:
-    case devsim::Board::spc7110:
     case devsim::Board::sa1:
         break; // not benchmarked
     }
@@ -47,10 +65,29 @@ bool raw_rom_read(const Cartridge &c, uint8_t *dest)
 
 bool raw_sram_read(const Cartridge &c, uint8_t *dest)
 {
-    const uint32_t window = c.sram_window;
-    for (uint32_t offset = 0; offset < c.sram_size; offset += window) {
-        const uint32_t n = c.sram_size - offset < window ? c.sram_size - offset : window;
-        if (bus_ram_read(c.sram_at + (offset / window << 16), dest + offset, n) != n)
+    for (uint32_t offset = 0; offset < c.sram_size; offset += 1024) {
+        const uint32_t address = c.sram_at + (offset / c.sram_window << 16) + offset % c.sram_window;
+        uint8_t sector[sector_size] = {};
+        put_command(sector, cmd_ram_read);
+        sector[4] = uint8_t(address);
+        sector[5] = uint8_t(address >> 8);
+        sector[6] = uint8_t(address >> 16);
+        sector[8] = 1024 & 0xFF;
+        sector[9] = 1024 >> 8;
+        if (send_sectors(sector, sizeof sector) == 0 || read_reply(0, dest + offset, 1024) != 1024)
+            return false;
+    }
+    return true;
+}
+
+bool raw_sram_write(const Cartridge &c, const uint8_t *source, uint8_t *scratch)
+{
+    if (!raw_sram_read(c, scratch))
+        return false;
+    constexpr uint32_t piece = 0x2000;
+    for (uint32_t offset = 0; offset < c.sram_size; offset += piece) {
+        const uint32_t address = c.sram_at + (offset / c.sram_window << 16) + offset % c.sram_window;
+        if (bus_ram_write(address, source + offset, piece) != int32_t(piece / 256 * sector_size))
             return false;
     }
     return true;
