@@ -31,4 +31,9 @@ std::string device_path(char letter, const char *name)
     return path;
 }
 
+char path_letter(const std::string &path)
+{
+    return path.size() >= 4 && path[1] == ':' && path[2] == '\\' ? path[0] : 0;
+}
+
 } // namespace platform

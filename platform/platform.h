@@ -69,5 +69,7 @@ private:
 
 // "X:\NAME" for drive letter X.
 std::string device_path(char letter, const char *name);
+// The drive letter of a path "X:\NAME", or 0 when the path has not that form.
+char path_letter(const std::string &path);
 
 } // namespace platform
