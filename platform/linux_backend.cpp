@@ -168,4 +168,10 @@ void LinuxBackend::sleep_ms(unsigned ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+Backend &native_backend()
+{
+    static LinuxBackend native;
+    return native;
+}
+
 } // namespace platform
