@@ -5,11 +5,19 @@
 // past the page cache: their pages are kept across opens (keep_cache) and
 // their times never change, so a buffered read shows what was cached and only
 // an O_DIRECT read reaches the device.
+//
+// Wine opens files without O_DIRECT whatever FILE_FLAG_NO_BUFFERING says, so
+// under Wine a Windows program's every read is a buffered one. For it,
+// --drop-cache-on-open has the cached pages dropped whenever a file is opened
+// (no keep_cache): a reader that opens the file for each read, as the
+// platform layer does, then sees what the device holds. --wine-label serves
+// the .windows-label file from which Wine takes a drive's label.
 #include "devsim/devsim.h"
 #include "devsim/size_arg.h"
 
 #include <fuse.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -48,11 +56,22 @@ struct Volume {
     // Written back at unmount when named.
     std::string sram_file, flash_file;
     timespec mounted{};
+    bool drop_cache_on_open = false;
+    std::string wine_label; // "": no .windows-label
 };
+
+// Wine's label file in the root, and its handle, after the device's files.
+constexpr char wine_label_path[] = "/.windows-label";
+constexpr uint64_t wine_label_handle = 3;
 
 Volume &volume()
 {
     return *static_cast<Volume *>(fuse_get_context()->private_data);
+}
+
+bool is_wine_label(const char *path)
+{
+    return !volume().wine_label.empty() && std::strcmp(path, wine_label_path) == 0;
 }
 
 std::optional<File> file_at(const char *path)
@@ -84,6 +103,12 @@ int vol_getattr(const char *path, struct stat *st, fuse_file_info *)
         st->st_nlink = 2;
         return 0;
     }
+    if (is_wine_label(path)) {
+        st->st_mode = S_IFREG | 0444;
+        st->st_nlink = 1;
+        st->st_size = off_t(v.wine_label.size());
+        return 0;
+    }
     const std::optional<File> file = file_at(path);
     const std::optional<uint64_t> size = file ? v.device->file_size(*file) : std::nullopt;
     if (!size)
@@ -103,11 +128,17 @@ int vol_readdir(const char *path, void *buf, fuse_fill_dir_t fill, off_t, fuse_f
     for (File f : {File::mailbox, File::reply, File::rom})
         if (volume().device->file_size(f))
             fill(buf, devsim::file_name(f), nullptr, 0, fuse_fill_dir_flags(0));
+    if (!volume().wine_label.empty())
+        fill(buf, wine_label_path + 1, nullptr, 0, fuse_fill_dir_flags(0));
     return 0;
 }
 
 int vol_open(const char *path, fuse_file_info *fi)
 {
+    if (is_wine_label(path)) {
+        fi->fh = wine_label_handle;
+        return writing(fi) ? -EACCES : 0;
+    }
     const std::optional<File> file = file_at(path);
     Device &device = *volume().device;
     if (!file || !device.file_size(*file))
@@ -115,7 +146,7 @@ int vol_open(const char *path, fuse_file_info *fi)
     if (*file != File::mailbox) {
         if (writing(fi))
             return -EACCES;
-        fi->keep_cache = 1;
+        fi->keep_cache = !volume().drop_cache_on_open;
     } else {
         fi->direct_io = 1; // the mailbox is no data file: every write reaches the device
         if (writing(fi) && (fi->flags & O_TRUNC) && !device.truncate_mailbox())
@@ -136,6 +167,8 @@ int vol_create(const char *path, mode_t, fuse_file_info *fi)
 
 int vol_truncate(const char *path, off_t size, fuse_file_info *)
 {
+    if (is_wine_label(path))
+        return -EACCES;
     const std::optional<File> file = file_at(path);
     if (!file)
         return -ENOENT;
@@ -148,6 +181,12 @@ int vol_truncate(const char *path, off_t size, fuse_file_info *)
 
 int vol_read(const char *, char *buf, size_t size, off_t offset, fuse_file_info *fi)
 {
+    if (fi->fh == wine_label_handle) {
+        const std::string &label = volume().wine_label;
+        const size_t at = std::min(size_t(offset), label.size()), n = std::min(size, label.size() - at);
+        std::memcpy(buf, label.data() + at, n);
+        return int(n);
+    }
     const long n = volume().device->read(File(fi->fh), uint64_t(offset), reinterpret_cast<uint8_t *>(buf), size);
     return n < 0 ? -EIO : int(n);
 }
@@ -195,14 +234,14 @@ void vol_destroy(void *data)
 
 struct Options {
     char *rom, *board, *sram_size, *sram_file, *flash_file, *app_label, *boot_label, *mode, *reset_ms, *vanish_after,
-        *fail_writes, *stale_replies, *fresh_replies_first, *max_read_rate, *reset_into;
-    int stay_away, help;
+        *fail_writes, *stale_replies, *fresh_replies_first, *max_read_rate, *reset_into, *wine_label;
+    int stay_away, drop_cache_on_open, help;
 
     // fuse_opt_parse hands over malloc'd copies of the values.
     ~Options()
     {
         for (char *text : {rom, board, sram_size, sram_file, flash_file, app_label, boot_label, mode, reset_ms, vanish_after,
-                           fail_writes, stale_replies, fresh_replies_first, max_read_rate, reset_into})
+                           fail_writes, stale_replies, fresh_replies_first, max_read_rate, reset_into, wine_label})
             std::free(text);
     }
 };
@@ -225,6 +264,8 @@ const fuse_opt option_spec[] = {
     OPTION("--max-read-rate=%s", max_read_rate, 0),
     OPTION("--reset-into=%s", reset_into, 0),
     OPTION("--stay-away-after-reset", stay_away, 1),
+    OPTION("--drop-cache-on-open", drop_cache_on_open, 1),
+    OPTION("--wine-label=%s", wine_label, 0),
     OPTION("-h", help, 1),
     OPTION("--help", help, 1),
     FUSE_OPT_END,
@@ -252,6 +293,10 @@ const char usage[] =
     "  --max-read-rate=BYTES   bytes per second for reads of N-DRIVER.DMP and DUMP.ROM\n"
     "  --reset-into=MODE       come back from a reset in MODE, whatever was selected\n"
     "  --stay-away-after-reset never come back from a reset\n"
+    "Under Wine:\n"
+    "  --drop-cache-on-open    drop the cached pages of N-DRIVER.DMP and DUMP.ROM at every\n"
+    "                          open, as Wine cannot read past the cache\n"
+    "  --wine-label=TEXT       serve .windows-label holding TEXT: Wine's drive label\n"
     "FUSE: -f (foreground), -d (debug), -o OPTION. Sizes take a K or M suffix.\n";
 
 struct BadOption {
@@ -402,6 +447,9 @@ int main(int argc, char **argv)
 
     Volume v;
     clock_gettime(CLOCK_REALTIME, &v.mounted);
+    v.drop_cache_on_open = options.drop_cache_on_open != 0;
+    if (options.wine_label)
+        v.wine_label = options.wine_label;
     try {
         v.device = std::make_unique<Device>(device_config(options, v), v.time);
     } catch (const BadOption &e) {

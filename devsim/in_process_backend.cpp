@@ -51,11 +51,10 @@ InProcessBackend::Drive *InProcessBackend::present(char letter)
 
 Device *InProcessBackend::device_file(const std::string &path, File *file)
 {
-    if (path.size() < 4 || path[1] != ':' || path[2] != '\\')
-        return nullptr;
-    Drive *d = present(path[0]);
+    const char letter = platform::path_letter(path);
+    Drive *d = letter ? present(letter) : nullptr;
     const std::optional<File> named = file_named(path.substr(3));
-    if (!d || !d->device || !named || (path[0] == bound_letter_ && d->volume != bound_volume_))
+    if (!d || !d->device || !named || (letter == bound_letter_ && d->volume != bound_volume_))
         return nullptr;
     *file = *named;
     return d->device.get();

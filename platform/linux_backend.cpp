@@ -1,10 +1,8 @@
 #include "platform/linux_backend.h"
+#include "platform/aligned_read.h"
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -14,11 +12,6 @@
 namespace platform {
 
 namespace {
-
-bool aligned(uint64_t value)
-{
-    return value % direct_alignment == 0;
-}
 
 // Reads until count bytes or the end of the file; -1 on an error.
 long read_fully(int fd, uint64_t offset, uint8_t *dest, size_t count)
@@ -37,10 +30,6 @@ long read_fully(int fd, uint64_t offset, uint8_t *dest, size_t count)
     }
     return long(done);
 }
-
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
 
 bool on(int fd, dev_t device)
 {
@@ -96,24 +85,9 @@ long read_direct_fd(int fd, uint64_t offset, void *dest, size_t count)
     if (!(fcntl(fd, F_GETFL) & O_DIRECT))
         posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
 
-    long result;
-    if (aligned(reinterpret_cast<uintptr_t>(dest)) && aligned(offset) && aligned(count)) {
-        result = read_fully(fd, offset, static_cast<uint8_t *>(dest), count);
-    } else {
-        const uint64_t start = offset - offset % direct_alignment;
-        const uint64_t end = (offset + count + direct_alignment - 1) / direct_alignment * direct_alignment;
-        std::unique_ptr<uint8_t, FreeDeleter> bounce(
-            static_cast<uint8_t *>(std::aligned_alloc(direct_alignment, size_t(end - start))));
-        result = bounce ? read_fully(fd, start, bounce.get(), size_t(end - start)) : -1;
-        if (result >= 0) {
-            const uint64_t skip = offset - start;
-            const size_t available = uint64_t(result) > skip ? size_t(uint64_t(result) - skip) : 0;
-            const size_t delivered = available < count ? available : count;
-            std::memcpy(dest, bounce.get() + skip, delivered);
-            result = long(delivered);
-        }
-    }
-    return result;
+    return read_aligned(offset, dest, count, [fd](uint64_t at, uint8_t *to, size_t n) {
+        return read_fully(fd, at, to, n);
+    });
 }
 
 bool LinuxBackend::bind_volume(char letter)
@@ -144,9 +118,9 @@ LinuxBackend::Bound LinuxBackend::bound()
 
 long LinuxBackend::read_direct(const std::string &path, uint64_t offset, void *dest, size_t count)
 {
-    if (path.size() < 4 || path[1] != ':' || path[2] != '\\')
+    const char letter = path_letter(path);
+    if (!letter)
         return -1;
-    const char letter = path[0];
     const std::string name = path.substr(3);
     const Bound b = bound();
     // The bound volume's files, while its letter still names it, and from no other volume.
@@ -209,7 +183,7 @@ void LinuxBackend::release_files()
 long LinuxBackend::write_file(const std::string &path, const void *data, size_t count)
 {
     const Bound b = bound();
-    if (path.size() < 4 || path[1] != ':' || path[2] != '\\' || !b.letter || path[0] != b.letter || !still_bound(b))
+    if (!b.letter || path_letter(path) != b.letter || !still_bound(b))
         return -1;
     return write_file_synced(b.mount_point + "/" + path.substr(3), data, count, b.device);
 }
@@ -247,6 +221,12 @@ long write_file_synced(const std::string &local, const void *data, size_t count,
 void LinuxBackend::sleep_ms(unsigned ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+Backend &native_backend()
+{
+    static LinuxBackend native;
+    return native;
 }
 
 } // namespace platform

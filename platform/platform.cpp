@@ -1,5 +1,4 @@
 #include "platform/platform.h"
-#include "platform/linux_backend.h"
 
 #include <atomic>
 
@@ -12,10 +11,7 @@ std::atomic<Backend *> installed{nullptr};
 Backend &backend()
 {
     Backend *b = installed.load(std::memory_order_acquire);
-    if (b)
-        return *b;
-    static LinuxBackend linux_backend;
-    return linux_backend;
+    return b ? *b : native_backend();
 }
 
 void set_backend(Backend *replacement)
@@ -29,6 +25,11 @@ std::string device_path(char letter, const char *name)
     path += ":\\";
     path += name;
     return path;
+}
+
+char path_letter(const std::string &path)
+{
+    return path.size() >= 4 && path[1] == ':' && path[2] == '\\' ? path[0] : 0;
 }
 
 } // namespace platform

@@ -1,8 +1,9 @@
 // The operating system's volume and file services that the device link needs.
 //
 // Volumes are named by drive letters ('A' + n for bit n of drive_mask()); a path
-// is "X:\NAME" for the file NAME in the root of volume X. Production code always
-// uses the Linux backend; tests install another one with set_backend().
+// is "X:\NAME" for the file NAME in the root of volume X. Production code uses
+// the backend of the system it was built for (Linux, or Win32 in a Windows
+// build); tests install another one with set_backend().
 //
 // A letter may name another volume tomorrow (on Linux the letters are worked
 // out from the mount table, so they move when a volume goes away). So once the
@@ -52,13 +53,16 @@ public:
     virtual void sleep_ms(unsigned ms) = 0;
 };
 
-// The backend in use: the Linux one unless a test installed another.
+// The backend in use: the native one unless a test installed another.
 Backend &backend();
-// Installs a backend (not owned); nullptr puts the Linux backend back.
+// Installs a backend (not owned); nullptr puts the native backend back.
 void set_backend(Backend *replacement);
+// The backend of the system the program was built for.
+Backend &native_backend();
 
-// Zero-filled memory that reads past the cache can land in directly. Large
-// buffers ask for huge pages, so filling one costs a few page faults, not thousands.
+// Zero-filled memory that reads past the cache can land in directly. On Linux
+// large buffers ask for huge pages, so filling one costs a few page faults, not
+// thousands.
 class DirectBuffer {
 public:
     explicit DirectBuffer(size_t size);
@@ -81,5 +85,7 @@ void start_write_back(int fd, uint64_t offset, uint64_t length);
 
 // "X:\NAME" for drive letter X.
 std::string device_path(char letter, const char *name);
+// The drive letter of a path "X:\NAME", or 0 when the path has not that form.
+char path_letter(const std::string &path);
 
 } // namespace platform

@@ -21,6 +21,29 @@
 
 #include <atomic>
 
+namespace {
+
+// The device does not answer the job's first command until the test lets it
+// (go); talking says the command has come. on_command is set once, before the
+// job runs, and the hand-over goes through an atomic: the semaphores' own is
+// invisible to ThreadSanitizer, as Qt is not built with it.
+struct FirstCommandHeld {
+    QSemaphore talking, go;
+    std::atomic<bool> holding{true};
+
+    explicit FirstCommandHeld(FakeBackend &fake)
+    {
+        fake.on_command = [this](FakeBackend &, const std::vector<uint8_t> &) {
+            if (holding.exchange(false)) {
+                talking.release();
+                go.acquire();
+            }
+        };
+    }
+};
+
+} // namespace
+
 TEST(TabDialog, TabsAndTitle)
 {
     TabDialog dialog;
@@ -54,21 +77,14 @@ TEST(TabDialog, EscapeDoesNotCloseTheWindow)
     escape();
     EXPECT_TRUE(dialog.isVisible());
 
-    QSemaphore talking, go;
-    std::atomic<bool> hold{true};
-    fake.on_command = [&](FakeBackend &, const std::vector<uint8_t> &) {
-        if (hold.exchange(false)) {
-            talking.release();
-            go.acquire();
-        }
-    };
+    FirstCommandHeld held(fake);
     job->mmc_type = board_lorom;
     job->start();
-    talking.acquire();
+    held.talking.acquire();
     escape();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(job->cancel_requested) << "the job goes on";
-    go.release();
+    held.go.release();
     job->wait();
 }
 
@@ -84,18 +100,10 @@ TEST(TabDialog, ClosingDuringAStalledReadKeepsTheWindowResponsive)
     MainTab *main = static_cast<MainTab *>(dialog.tabWidget->widget(0));
     FamicomThread *job = main->famicomThread;
 
-    // The device does not answer the job's first command until the test lets it.
-    QSemaphore talking, go;
-    std::atomic<bool> hold{true};
-    fake.on_command = [&](FakeBackend &, const std::vector<uint8_t> &) {
-        if (hold.exchange(false)) {
-            talking.release();
-            go.acquire();
-        }
-    };
+    FirstCommandHeld held(fake);
     job->mmc_type = board_lorom;
     job->start();
-    talking.acquire();
+    held.talking.acquire();
 
     dialog.reject();
     EXPECT_TRUE(dialog.isVisible());
@@ -109,7 +117,7 @@ TEST(TabDialog, ClosingDuringAStalledReadKeepsTheWindowResponsive)
     ASSERT_TRUE(wait_for([&] { return ticks >= 5; }, 5000)) << "the window still handles its events";
     EXPECT_TRUE(dialog.isVisible());
 
-    go.release();
+    held.go.release();
     ASSERT_TRUE(wait_for([&] { return !dialog.isVisible(); }));
     EXPECT_TRUE(job->isFinished());
 }

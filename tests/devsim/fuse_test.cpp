@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -73,4 +74,31 @@ TEST(FuseVolume, FoundByThePlatformLayerAndFreshOnlyPastTheCache)
     EXPECT_EQ(sram[0], 0x3C);
     EXPECT_EQ(sram[255], 0x3C);
     EXPECT_EQ(sram[256], 0xFF);
+}
+
+// What the Wine end-to-end check mounts with: a buffered read is fresh when
+// the file is opened anew, and Wine's label file holds the label.
+TEST(FuseVolume, ForWineFreshOnEveryOpenAndALabelFile)
+{
+    fuse_volume::Volume volume;
+    MOUNT_OR_SKIP(volume, {"--sram-size=8K", "--drop-cache-on-open", "--wine-label=MY STICK"});
+
+    device_state = {};
+    ASSERT_TRUE(connect_device());
+    const std::string reply_file = volume.mount_point() + "/N-DRIVER.DMP";
+    const std::vector<uint8_t> cached = buffered_read(reply_file, 16);
+    ASSERT_EQ(cached.size(), 16u);
+    const std::vector<uint8_t> block(256, 0x3C);
+    ASSERT_EQ(bus_ram_write(0x700000, block.data(), 256), 512);
+    uint8_t fresh[16] = {};
+    ASSERT_EQ(bus_ram_read(0x700000, fresh, 16), 16u);
+    EXPECT_NE(cached[0], fresh[0]);
+    EXPECT_TRUE(buffered_read(reply_file, 16) == std::vector<uint8_t>(fresh, fresh + 16))
+        << "the cached pages were dropped when the file was opened";
+
+    const std::string label_file = volume.mount_point() + "/.windows-label";
+    const std::vector<uint8_t> label = read_file(label_file);
+    EXPECT_EQ(std::string(label.begin(), label.end()), "MY STICK");
+    EXPECT_LT(open(label_file.c_str(), O_WRONLY), 0);
+    EXPECT_EQ(errno, EACCES);
 }
