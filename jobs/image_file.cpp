@@ -1,9 +1,14 @@
 #include "jobs/image_file.h"
 
 #include "common/crc32.h"
-#include "platform/platform.h"
 
 #include <algorithm>
+
+namespace {
+
+constexpr size_t write_at_least = 256 * 1024;
+
+} // namespace
 
 ImageFile::ImageFile(const QString &target, const uint8_t *buffer) : file_(target), buffer_(buffer) {}
 
@@ -28,6 +33,10 @@ void ImageFile::filled(size_t end)
         if (end <= filled_)
             return;
         filled_ = end;
+        // Small pieces (a LoROM bank's 32 KiB) go to the file a few at a
+        // time: fewer wake-ups of the writer while the device is read.
+        if (filled_ - written_ < write_at_least && !closing_)
+            return;
     }
     wake_.notify_one();
 }
@@ -49,8 +58,6 @@ void ImageFile::write_pieces()
             ok = n > 0;
             at += size_t(std::max<qint64>(n, 0));
         }
-        if (ok)
-            platform::start_write_back(file_.handle(), from, to - from);
         const uint32_t crc = crc32_update(crc_, buffer_ + from, to - from);
         lock.lock();
         crc_ = crc;

@@ -78,11 +78,6 @@ private:
     size_t size_;
 };
 
-// Starts writing a range of a local file the program writes (a dump, say) to
-// its disk without waiting for it, so that the flush that ends the file has
-// little left to do. Only a hint: nothing happens where the system has no such call.
-void start_write_back(int fd, uint64_t offset, uint64_t length);
-
 // "X:\NAME" for drive letter X.
 std::string device_path(char letter, const char *name);
 // The drive letter of a path "X:\NAME", or 0 when the path has not that form.
