@@ -1,5 +1,6 @@
 #include "bench/raw_reads.h"
 
+#include "common/little_endian.h"
 #include "devlink/devlink.h"
 
 #include <algorithm>
@@ -69,11 +70,8 @@ bool raw_sram_read(const Cartridge &c, uint8_t *dest)
         const uint32_t address = c.sram_at + (offset / c.sram_window << 16) + offset % c.sram_window;
         uint8_t sector[sector_size] = {};
         put_command(sector, cmd_ram_read);
-        sector[4] = uint8_t(address);
-        sector[5] = uint8_t(address >> 8);
-        sector[6] = uint8_t(address >> 16);
-        sector[8] = 1024 & 0xFF;
-        sector[9] = 1024 >> 8;
+        put_le(sector + 4, address, 3);
+        put_le(sector + 8, 1024, 2);
         if (send_sectors(sector, sizeof sector) == 0 || read_reply(0, dest + offset, 1024) != 1024)
             return false;
     }

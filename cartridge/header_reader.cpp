@@ -9,12 +9,11 @@
 
 namespace {
 
-// Offsets of the internal header fields inside the area (bus 0xFFC0 on).
-constexpr int title_at = 0x1FC0;
-constexpr int title_length = 21;
-constexpr int map_mode_at = 0x1FD5;
-constexpr int chip_type_at = 0x1FD6;
-constexpr int rom_exponent_at = 0x1FD7;
+// Offsets of the internal header's fields inside the area.
+constexpr uint32_t title_at = header_in_area + header::title;
+constexpr uint32_t map_mode_at = header_in_area + header::map_mode;
+constexpr uint32_t chip_type_at = header_in_area + header::chip_type;
+constexpr uint32_t rom_exponent_at = header_in_area + header::rom_size;
 // The Super FX's extended header: its marker (0x33 when present) and the
 // expansion RAM's size exponent, at bus 00:FFDA and 00:FFBD.
 constexpr int extended_marker_at = 0x1FDA;
@@ -38,14 +37,6 @@ int special_board(uint8_t map_mode, uint8_t chip, int plain)
 bool is_super_fx(uint8_t chip)
 {
     return chip == 0x13 || chip == 0x14 || chip == 0x15 || chip == 0x1A;
-}
-
-// 1024 x 2^exponent bytes in 32 bits; 0 and 0xFF mean no SRAM.
-uint32_t sram_size_from(uint8_t exponent)
-{
-    if (exponent == 0 || exponent == 0xFF || exponent >= 22)
-        return 0;
-    return 1024u << exponent;
 }
 
 // One byte of the lower half of the bus, into the area's first byte.
@@ -139,7 +130,7 @@ bool identifyCartridge(uint8_t *area, CartInfo &info)
     }
     info.romSize = megabits << 17;
 
-    info.title = decode_header_title(area + title_at, title_length);
+    info.title = decode_header_title(area + title_at, header::title_size);
 
     // The Super FX's extended header sits just before the header, in the area
     // read already; only the ordinary SRAM byte is asked of the cartridge.
@@ -150,7 +141,7 @@ bool identifyCartridge(uint8_t *area, CartInfo &info)
             info.ramSize = std::memcmp(area + title_at, "STARFOX2", 8) == 0 ? 65536 : 32768;
     } else {
         // The area is scratch space from here on: the CRC has been taken.
-        info.ramSize = sram_size_from(probe_byte(area, 0xFFD8));
+        info.ramSize = sram_size_from(probe_byte(area, header_area_address + header_in_area + header::sram_size));
     }
 
     info.year = QStringLiteral("unknow");

@@ -3,12 +3,11 @@
 // and probing the cartridge for its SRAM size.
 #pragma once
 
+#include "common/snes_header.h"
+
 #include <QString>
 
 #include <cstdint>
-
-constexpr uint32_t header_area_address = 0xE000;
-constexpr uint32_t header_area_size = 0x2000;
 
 struct CartInfo {
     QString title;
@@ -16,7 +15,7 @@ struct CartInfo {
     QString publisher;
     QString name; // alternative title, may be empty
     uint32_t romSize = 0;
-    uint32_t ramSize = 0; // 0: no SRAM
+    uint32_t ramSize = 0; // 0 when there is no SRAM
     uint8_t mmcType = 0;
     uint32_t romCrc = 0;
     uint32_t headerCrc = 0;

@@ -20,7 +20,7 @@ enum BoardCode : int {
 struct BoardInfo {
     BoardCode code;
     const char *profile_name; // the row of the profile's board list
-    const char *info_line;    // what the Info report says of it; nullptr: nothing
+    const char *info_line;    // what the Info report says of it; nullptr when it says nothing
     const char *script;       // its mapper script, in mapper/
     uint32_t rom_reach;       // the most ROM its bus map addresses, in bytes
     uint32_t sram_reach;      // the most save RAM it addresses, in bytes

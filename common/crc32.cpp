@@ -43,6 +43,11 @@ uint32_t crc32_update(uint32_t crc, const uint8_t *bytes, size_t length)
     return ~crc;
 }
 
+const uint32_t *crc32_table()
+{
+    return tables[0].data();
+}
+
 uint32_t crc32_buffer(const uint8_t *bytes, size_t length)
 {
     return crc32_update(0, bytes, length);

@@ -26,6 +26,11 @@ enum CommandCode : uint16_t {
     cmd_flash_write = 0xE4F0,
     cmd_reset = 0xFFF0,
 };
+// Every command code: a sector with any other code is one the device ignores.
+constexpr CommandCode command_codes[] = {
+    cmd_init, cmd_cpu_write, cmd_rom_window, cmd_ram_read, cmd_ram_write, cmd_boot_select,
+    cmd_update_init, cmd_flash_erase, cmd_flash_check, cmd_flash_write, cmd_reset,
+};
 
 // CRC-16/XMODEM over bytes 0-509 of one sector.
 uint16_t sector_crc(const uint8_t *sector);
@@ -34,6 +39,22 @@ void put_command(uint8_t *sector, CommandCode code);
 // Frames every sector of the buffer in place (marker, CRC) and writes the
 // whole batch into CMD.CMD at once. Returns the bytes written, 0 on failure.
 uint32_t send_sectors(uint8_t *buffer, uint32_t length);
+
+// How a command carries data: the bytes are cut into pieces of one sector
+// each, and every sector names where its piece goes (and, for some commands,
+// how long it is).
+struct DataLayout {
+    CommandCode code;
+    uint32_t piece;     // the most bytes one sector carries
+    int address_at;     // where the piece's address is written,
+    int address_width;  // in this many bytes
+    int length_at;      // where its length is written, in two bytes; 0 for nowhere
+    bool whole_pieces;  // a short last piece is padded with zeros and its length says a whole piece
+    int data_at;        // where the piece's bytes begin
+};
+// Sends the count bytes at data, from address on, as one batch of sectors laid
+// out so. Returns the bytes written into the mailbox, 0 on failure.
+uint32_t send_data(const DataLayout &layout, uint32_t address, const uint8_t *data, uint32_t count);
 
 // ---- Discovery and read windows -----------------------------------------
 
@@ -98,9 +119,11 @@ int32_t bus_ram_write(uint32_t address, const uint8_t *source, uint32_t length);
 
 // ---- Service commands (firmware update) ---------------------------------
 
+// The application firmware's flash: 20 banks of 1024 bytes from 0x08004000 on.
 constexpr uint32_t flash_base = 0x08004000;
 constexpr uint32_t flash_bank_size = 1024;
 constexpr uint32_t flash_bank_count = 20;
+constexpr uint32_t flash_size = flash_bank_count * flash_bank_size;
 
 // Each returns the bytes written into the mailbox, 0 on failure.
 uint32_t send_boot_select(bool to_bootloader);

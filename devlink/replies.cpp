@@ -1,5 +1,5 @@
 #include "devlink/replies.h"
-#include "devlink/bytes.h"
+#include "common/little_endian.h"
 #include "devlink/devlink.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ constexpr uint32_t compared = 16;
 // The first bytes of a reply.
 struct Head {
     uint8_t bytes[compared];
-    uint32_t length = 0; // 0: unknown
+    uint32_t length = 0; // 0 while they are unknown
 
     void take(const uint8_t *from, uint32_t n)
     {
@@ -45,7 +45,8 @@ uint32_t exchange(uint32_t address, uint8_t *dest, uint32_t n)
     put_command(sector, cmd_ram_read);
     put_le(sector + 4, address & 0xFFFFFF, 3);
     put_le(sector + 8, n, 2);
-    // Unsent, the reply area still holds an earlier reply: nothing delivered.
+    // When the command was not sent, the reply area still holds an earlier
+    // reply, so nothing is delivered.
     if (send_sectors(sector, sizeof sector) == 0)
         return 0;
     return read_reply(0, dest, n);
@@ -73,7 +74,8 @@ bool place_known(const uint8_t *unlike, uint32_t n)
         const uint8_t *candidate = replies.known + k;
         if (m > 0 && std::memcmp(candidate, unlike, m) == 0)
             continue;
-        // The second time, bytes unlike the unanswered reply still there.
+        // The second time round, the bytes must also differ from the reply
+        // that went unanswered, which is still in the area.
         if (asked > 0 && std::memcmp(candidate, reply, compared) == 0)
             continue;
         if (exchange(known_at + k, reply, compared) != compared)
@@ -83,9 +85,9 @@ bool place_known(const uint8_t *unlike, uint32_t n)
             return true;
         }
         if (++asked == 2)
-            return stale(); // not the known bytes, twice: the device does not answer
+            return stale(); // twice the area did not show the known bytes, so the device does not answer
     }
-    return stale(); // nothing known to tell the reply by (no cartridge, say)
+    return stale(); // no known bytes tell the reply apart (there may be no cartridge)
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "devlink/devlink.h"
+#include "common/little_endian.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -31,8 +35,7 @@ uint16_t sector_crc(const uint8_t *sector)
 
 void put_command(uint8_t *sector, CommandCode code)
 {
-    sector[1] = uint8_t(code);
-    sector[2] = uint8_t(code >> 8);
+    put_le(sector + 1, code, 2);
 }
 
 uint32_t send_sectors(uint8_t *buffer, uint32_t length)
@@ -47,4 +50,21 @@ uint32_t send_sectors(uint8_t *buffer, uint32_t length)
     const long written = platform::backend().write_file(
         platform::device_path(device_state.drive_letter, "CMD.CMD"), buffer, length);
     return written > 0 ? uint32_t(written) : 0;
+}
+
+uint32_t send_data(const DataLayout &layout, uint32_t address, const uint8_t *data, uint32_t count)
+{
+    const uint32_t sectors = (count + layout.piece - 1) / layout.piece;
+    std::vector<uint8_t> batch(size_t(sectors) * sector_size);
+    for (uint32_t k = 0; k < sectors; ++k) {
+        uint8_t *sector = batch.data() + size_t(k) * sector_size;
+        const uint32_t offset = k * layout.piece;
+        const uint32_t n = std::min(layout.piece, count - offset);
+        put_command(sector, layout.code);
+        put_le(sector + layout.address_at, address + offset, layout.address_width);
+        if (layout.length_at)
+            put_le(sector + layout.length_at, layout.whole_pieces ? layout.piece : n, 2);
+        std::memcpy(sector + layout.data_at, data + offset, n);
+    }
+    return send_sectors(batch.data(), uint32_t(batch.size()));
 }

@@ -1,12 +1,12 @@
-#include "devlink/bytes.h"
+#include "common/little_endian.h"
 #include "devlink/devlink.h"
 #include "devlink/replies.h"
 
-#include <algorithm>
-#include <cstring>
-#include <vector>
-
 namespace {
+
+// Up to 256 bytes a sector: their flash address in bytes 3-6, their count in
+// bytes 7-8, the bytes from byte 12 on.
+constexpr DataLayout flash_write_layout{cmd_flash_write, 256, 3, 4, 7, false, 12};
 
 uint32_t send_service(CommandCode code, int param_at = 0, uint32_t param = 0, int width = 0)
 {
@@ -46,20 +46,10 @@ uint16_t read_flash_check(uint32_t address)
     uint8_t reply[2] = {};
     if (read_reply(0, reply, sizeof reply) == 0)
         return 0;
-    return uint16_t(reply[0] | reply[1] << 8);
+    return uint16_t(get_le(reply, 2));
 }
 
 uint32_t send_flash_data(uint32_t address, const uint8_t *source, uint32_t count)
 {
-    std::vector<uint8_t> batch(size_t((count + 255) / 256) * sector_size);
-    uint8_t *sector = batch.data();
-    for (uint32_t offset = 0; offset < count; offset += 256, sector += sector_size) {
-        const uint32_t n = std::min<uint32_t>(256, count - offset);
-        put_command(sector, cmd_flash_write);
-        put_le(sector + 3, address, 4);
-        put_le(sector + 7, n, 2);
-        std::memcpy(sector + 12, source + offset, n);
-        address += n;
-    }
-    return send_sectors(batch.data(), uint32_t(batch.size()));
+    return send_data(flash_write_layout, address, source, count);
 }

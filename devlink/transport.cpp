@@ -1,10 +1,17 @@
-#include "devlink/bytes.h"
 #include "devlink/devlink.h"
 #include "devlink/replies.h"
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
+
+namespace {
+
+// One byte a sector: its bus address in bytes 3-5, the byte in byte 7.
+constexpr DataLayout cpu_write_layout{cmd_cpu_write, 1, 3, 3, 0, false, 7};
+// 256 bytes a sector: their bus address in bytes 4-6, the count 256 in bytes
+// 8-9, the bytes from byte 12 on.
+constexpr DataLayout ram_write_layout{cmd_ram_write, 256, 4, 3, 8, true, 12};
+
+} // namespace
 
 BusTransport bus_transport;
 
@@ -13,7 +20,8 @@ int32_t bus_cpu_read(uint32_t address, uint8_t *dest, uint32_t length)
     uint8_t sector[sector_size] = {};
     put_command(sector, cmd_rom_window);
     sector[3] = (address & 0x800000) ? 1 : 0;
-    // Unsent, the window may show the other half of the bus: nothing delivered.
+    // When the command was not sent, the window may still show the other half
+    // of the bus, so nothing is delivered.
     if (send_sectors(sector, sizeof sector) == 0)
         return 0;
     return int32_t(read_rom_window(address & 0x7FFFFF, dest, length));
@@ -21,14 +29,7 @@ int32_t bus_cpu_read(uint32_t address, uint8_t *dest, uint32_t length)
 
 int32_t bus_cpu_write(uint32_t address, const uint8_t *data, uint32_t count)
 {
-    std::vector<uint8_t> batch(size_t(count) * sector_size);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint8_t *sector = batch.data() + size_t(i) * sector_size;
-        put_command(sector, cmd_cpu_write);
-        put_le(sector + 3, (address + i) & 0xFFFFFF, 3);
-        sector[7] = data[i];
-    }
-    return int32_t(send_sectors(batch.data(), uint32_t(batch.size())));
+    return int32_t(send_data(cpu_write_layout, address, data, count));
 }
 
 uint32_t bus_ram_read(uint32_t address, uint8_t *dest, uint32_t length)
@@ -46,15 +47,5 @@ uint32_t bus_ram_read(uint32_t address, uint8_t *dest, uint32_t length)
 
 int32_t bus_ram_write(uint32_t address, const uint8_t *source, uint32_t length)
 {
-    const uint32_t blocks = (length + 255) / 256;
-    std::vector<uint8_t> batch(size_t(blocks) * sector_size);
-    for (uint32_t k = 0; k < blocks; ++k) {
-        uint8_t *sector = batch.data() + size_t(k) * sector_size;
-        put_command(sector, cmd_ram_write);
-        put_le(sector + 4, (address + 256 * k) & 0xFFFFFF, 3);
-        put_le(sector + 8, 256, 2);
-        // A short last block is padded with zeros, never read past the source.
-        std::memcpy(sector + 12, source + 256 * k, std::min<uint32_t>(256, length - 256 * k));
-    }
-    return int32_t(send_sectors(batch.data(), uint32_t(batch.size())));
+    return int32_t(send_data(ram_write_layout, address, source, length));
 }

@@ -1,5 +1,7 @@
 #include "devsim/device.h"
 
+#include "common/little_endian.h"
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -9,20 +11,7 @@ namespace devsim {
 
 namespace {
 
-constexpr CommandCode known_codes[] = {
-    cmd_init, cmd_cpu_write, cmd_rom_window, cmd_ram_read, cmd_ram_write, cmd_boot_select,
-    cmd_update_init, cmd_flash_erase, cmd_flash_check, cmd_flash_write, cmd_reset,
-};
-
 constexpr const char *file_names[] = {"CMD.CMD", "N-DRIVER.DMP", "DUMP.ROM"};
-
-uint32_t get_le(const uint8_t *at, int width)
-{
-    uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i)
-        value = value << 8 | at[i];
-    return value;
-}
 
 struct ByteRange {
     uint32_t first, last;
@@ -209,7 +198,7 @@ void Device::execute(const uint8_t *sector)
         return;
     }
     const uint16_t code = uint16_t(get_le(sector + 1, 2));
-    if (std::find(std::begin(known_codes), std::end(known_codes), code) == std::end(known_codes)) {
+    if (std::find(std::begin(command_codes), std::end(command_codes), code) == std::end(command_codes)) {
         ++counters_.unknown_code;
         return;
     }
@@ -297,7 +286,8 @@ Device::Outcome Device::run_command(CommandCode code, const uint8_t *s)
             return Outcome::refused;
         if (!flash_.check(get_le(s + 3, 4), &value))
             return bad;
-        const uint8_t answer[2] = {uint8_t(value), uint8_t(value >> 8)};
+        uint8_t answer[2];
+        put_le(answer, value, 2);
         reply(answer, sizeof answer);
         return Outcome::executed;
     }

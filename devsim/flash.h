@@ -1,5 +1,5 @@
-// The device's application firmware flash: 20 banks of 1024 bytes at
-// 0x08004000, erased and programmed by the bootloader.
+// The device's application firmware flash, laid out as devlink.h says, erased
+// and programmed by the bootloader.
 #pragma once
 
 #include "devlink/devlink.h"
@@ -10,7 +10,6 @@
 
 namespace devsim {
 
-constexpr uint32_t flash_size = flash_bank_count * flash_bank_size;
 // Where a firmware image carries its application label: 16 bytes in bank 0,
 // NUL-padded (flash address 0x08004100).
 constexpr uint32_t app_label_offset = 0x100;

@@ -1,5 +1,7 @@
 #include "devsim/rom_builder.h"
 #include "common/checksum.h"
+#include "common/crc32.h"
+#include "common/little_endian.h"
 
 #include <algorithm>
 #include <array>
@@ -22,27 +24,15 @@ uint32_t header_at(Board board)
     return header_area_offset(board) + header_in_area;
 }
 
-void put16(uint8_t *at, uint32_t value)
+// Entry b is the index of the CRC-32 table entry whose top byte is b: no two
+// entries share a top byte, so the CRC can be walked back.
+std::array<uint8_t, 256> entries_by_top_byte()
 {
-    at[0] = uint8_t(value);
-    at[1] = uint8_t(value >> 8);
-}
-
-// The reflected CRC-32 table (polynomial 0xEDB88320) and the inverse of its top bytes.
-struct Crc32Tables {
-    std::array<uint32_t, 256> forward{};
     std::array<uint8_t, 256> by_top_byte{};
-    Crc32Tables()
-    {
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int bit = 0; bit < 8; ++bit)
-                c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-            forward[i] = c;
-            by_top_byte[c >> 24] = uint8_t(i);
-        }
-    }
-};
+    for (uint32_t i = 0; i < 256; ++i)
+        by_top_byte[crc32_table()[i] >> 24] = uint8_t(i);
+    return by_top_byte;
+}
 
 } // namespace
 
@@ -114,39 +104,41 @@ std::vector<uint8_t> build_rom(const RomSpec &recipe)
     header[header::sram_size] = uint8_t(recipe.sram_size ? exponent_for(recipe.sram_size) : 0);
     std::fill(header + header::sram_size + 1, header + header::complement, 0); // region, maker, version
     // The checksum and its complement always add 0x1FE to the sum, whatever they hold.
-    put16(header + header::complement, 0xFFFF);
-    put16(header + header::checksum, 0x0000);
+    put_le(header + header::complement, 0xFFFF, 2);
+    put_le(header + header::checksum, 0x0000, 2);
     const uint16_t checksum = uint16_t(snes_checksum(rom.data(), rom.size()) + (recipe.bad_checksum ? 1 : 0));
-    put16(header + header::complement, checksum ^ 0xFFFF);
-    put16(header + header::checksum, checksum);
+    put_le(header + header::complement, checksum ^ 0xFFFF, 2);
+    put_le(header + header::checksum, checksum, 2);
     return rom;
 }
 
 void force_header_area_crc(std::vector<uint8_t> &rom, Board board, uint32_t crc)
 {
-    static const Crc32Tables tables;
+    static const std::array<uint8_t, 256> by_top_byte = entries_by_top_byte();
+    const uint32_t *table = crc32_table();
     const uint32_t area = header_area_offset(board);
     if (rom.size() < area + header_area_size)
         throw std::invalid_argument("the ROM does not reach the header area");
     const uint16_t before = snes_checksum(rom.data(), rom.size());
     uint8_t *data = rom.data() + area;
 
-    // Register wanted after the four patch bytes: walk back from the final one.
+    // Walk back from the final register to the one wanted right after the four
+    // patch bytes.
     uint32_t r = ~crc;
     for (uint32_t i = header_area_size; i-- > 4;) {
-        const uint8_t index = tables.by_top_byte[r >> 24];
-        r = ((r ^ tables.forward[index]) << 8) | uint8_t(index ^ data[i]);
+        const uint8_t index = by_top_byte[r >> 24];
+        r = ((r ^ table[index]) << 8) | uint8_t(index ^ data[i]);
     }
     // The four table indexes that reach it depend on the top bytes alone.
     uint8_t indexes[4];
     for (int k = 3; k >= 0; --k) {
-        indexes[k] = tables.by_top_byte[r >> 24];
-        r = (r ^ tables.forward[indexes[k]]) << 8;
+        indexes[k] = by_top_byte[r >> 24];
+        r = (r ^ table[indexes[k]]) << 8;
     }
     uint32_t c = 0xFFFFFFFFu; // register at the start of the area
     for (int k = 0; k < 4; ++k) {
         data[k] = uint8_t(c ^ indexes[k]);
-        c = (c >> 8) ^ tables.forward[indexes[k]];
+        c = (c >> 8) ^ table[indexes[k]];
     }
 
     // Give the checksum back what the patch took, from bytes outside the area.

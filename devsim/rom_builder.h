@@ -2,6 +2,7 @@
 // map puts it (bus 00:FFC0), and a deterministic payload in which every bank differs.
 #pragma once
 
+#include "common/snes_header.h"
 #include "devsim/boards.h"
 
 #include <cstdint>
@@ -22,17 +23,9 @@ struct RomSpec {
     bool bad_checksum = false;                // a checksum (with its complement) one off the right one
 };
 
-// Offsets of the header fields from the header's start (bus 00:FFC0).
-namespace header {
-constexpr uint32_t title = 0x00, title_size = 21, map_mode = 0x15, chip_type = 0x16, rom_size = 0x17,
-                   sram_size = 0x18, complement = 0x1C, checksum = 0x1E, end = 0x20;
-}
-
-// ROM offset behind bus 00:E000, the start of the 8 KiB header area; the
-// header sits 0x1FC0 bytes further on.
+// ROM offset behind bus 00:E000, the start of the header area
+// (common/snes_header.h).
 uint32_t header_area_offset(Board board);
-constexpr uint32_t header_area_size = 0x2000;
-constexpr uint32_t header_in_area = 0x1FC0;
 
 // The map mode and chip type bytes a board's cartridges usually carry.
 uint8_t default_map_mode(Board board);

@@ -47,6 +47,9 @@ private:
     bool identify();
     // The script stage for a job of this kind, with its failure said.
     bool run_script(int stage);
+    // Runs the save read script into `into` (ram_size bytes; null when it
+    // could not be had) instead of the job's buffer.
+    bool read_save_into(uint8_t *into);
     // Reads the cartridge's save and keeps it in the data folder's saves/.
     bool back_up_save();
     // Reads the save just written back and compares it with what was written.

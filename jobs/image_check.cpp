@@ -1,6 +1,8 @@
 #include "jobs/image_check.h"
 
 #include "common/checksum.h"
+#include "common/little_endian.h"
+#include "common/snes_header.h"
 
 #include <algorithm>
 
@@ -8,13 +10,6 @@ namespace {
 
 // Sizes a cartridge can have come in steps of 1 Mbit.
 constexpr size_t step = 0x20000;
-// Offsets of the checksum's complement and the checksum in the header.
-constexpr uint32_t complement_at = 0x1C, checksum_at = 0x1E, header_end = 0x20;
-
-uint16_t le16(const uint8_t *p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
 
 size_t power_below(size_t n)
 {
@@ -45,11 +40,11 @@ ImageCheck checked(const uint8_t *image, size_t size, uint32_t header_offset)
 {
     ImageCheck c;
     c.size = size;
-    c.has_header = size >= header_offset + header_end;
+    c.has_header = size >= header_offset + header::end;
     c.computed = snes_checksum(image, size);
     if (c.has_header) {
-        c.complement = le16(image + header_offset + complement_at);
-        c.checksum = le16(image + header_offset + checksum_at);
+        c.complement = uint16_t(get_le(image + header_offset + header::complement, 2));
+        c.checksum = uint16_t(get_le(image + header_offset + header::checksum, 2));
     }
     return c;
 }
@@ -59,7 +54,7 @@ ImageCheck checked(const uint8_t *image, size_t size, uint32_t header_offset)
 ImageCheck check_image(const uint8_t *image, size_t size, uint32_t header_offset)
 {
     for (size_t real = step; real < size; real += step) {
-        if (real < header_offset + header_end || !repeats_past(image, size, real))
+        if (real < header_offset + header::end || !repeats_past(image, size, real))
             continue;
         ImageCheck c = checked(image, real, header_offset);
         if (c.checksum_ok()) {

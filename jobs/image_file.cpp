@@ -47,10 +47,10 @@ void ImageFile::write_pieces()
     for (;;) {
         wake_.wait(lock, [this] { return closing_ || filled_ > written_; });
         if (failed_ || filled_ <= written_)
-            return; // closing, and everything there is is written
+            return; // the file is closing and every byte filled so far is written
         const size_t from = written_, to = filled_;
         lock.unlock();
-        // The bytes below filled_ stay as they are: the reads go on past them.
+        // The bytes below filled_ no longer change, as the reads only go on past them.
         const char *bytes = reinterpret_cast<const char *>(buffer_);
         bool ok = true;
         for (size_t at = from; ok && at < to;) {

@@ -92,7 +92,7 @@ long read_direct_fd(int fd, uint64_t offset, void *dest, size_t count)
 
 bool LinuxBackend::bind_volume(char letter)
 {
-    release_files(); // they were the old binding's
+    release_files(); // the files kept open belong to the old binding
     Volume volume;
     struct stat st;
     Bound bound;
@@ -144,7 +144,8 @@ long LinuxBackend::read_direct(const std::string &path, uint64_t offset, void *d
         // The read itself runs unlocked: a device that stalls blocks its job only.
         const long result = fd < 0 ? -1 : read_direct_fd(fd, offset, dest, count);
         if (result < 0 && fd >= 0) {
-            // Opened again by the next read, and checked again then.
+            // The file is closed here; the next read opens it again and checks
+            // again that it lies on the bound volume.
             std::lock_guard<std::mutex> lock(mutex_);
             const auto kept = kept_.find(path);
             if (kept != kept_.end() && kept->second == fd) {

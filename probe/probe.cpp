@@ -1,5 +1,6 @@
 #include "probe/probe.h"
 
+#include "common/snes_header.h"
 #include "devlink/devlink.h"
 
 #include <cctype>
@@ -21,9 +22,8 @@ const char usage[] =
     "\n"
     "Exit status: 0 success, 1 a read or the file failed, 2 wrong usage, 3 no device found.\n";
 
-// The header title (bus 00:FFC0, 21 bytes).
-constexpr uint32_t title_address = 0x00FFC0;
-constexpr uint32_t title_size = 21;
+// The header's title, on the bus.
+constexpr uint32_t title_address = header_area_address + header_in_area + header::title;
 
 struct Options {
     char drive = 0;
@@ -122,12 +122,12 @@ int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
     out << "Device: " << device_state.drive_letter << ": (label " << device_state.volume_label << "), firmware "
         << identity_label() << "\n";
 
-    uint8_t title[title_size];
-    if (bus_cpu_read(title_address, title, title_size) != int32_t(title_size)) {
+    uint8_t title[header::title_size];
+    if (bus_cpu_read(title_address, title, header::title_size) != int32_t(header::title_size)) {
         err << "The cartridge's header could not be read.\n";
         return exit_failed;
     }
-    out << "Title: " << printable(title, title_size) << "\n";
+    out << "Title: " << printable(title, header::title_size) << "\n";
     if (o.rom_bytes == 0)
         return exit_ok;
 

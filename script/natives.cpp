@@ -157,7 +157,7 @@ SQInteger ram_write(HSQUIRRELVM vm)
     JobRecord &job = job_of(vm);
     const int32_t batch = (length + 255) / 256 * int32_t(sector_size);
     const int32_t sent = length == 0 ? 0 : bus_transport.ram_write(uint32_t(address), job.buffer + job.position, uint32_t(length));
-    // Whole blocks reached the device up to where the batch stopped.
+    // Every block before the point where the batch stopped reached the device whole.
     const int32_t written = std::min(std::max(sent, 0) / int32_t(sector_size) * 256, length);
     const int stopped_at = job.position + written;
     job.position += length;

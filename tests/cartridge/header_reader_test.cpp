@@ -2,8 +2,8 @@
 
 #include "devlink/devlink.h"
 #include "devsim/devsim.h"
-#include "fake_backend.h"
-#include "qt_print.h"
+#include "tests/support/fake_backend.h"
+#include "tests/support/qt_print.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +27,11 @@ struct Served {
         devsim::RomSpec recipe;
         recipe.rom_size = 0x100000;
         std::vector<uint8_t> rom = devsim::build_rom(recipe);
-        uint8_t *header = rom.data() + devsim::header_area_offset(recipe.board) + devsim::header_in_area;
-        if (f.map_mode >= 0) header[devsim::header::map_mode] = uint8_t(f.map_mode);
-        if (f.chip >= 0) header[devsim::header::chip_type] = uint8_t(f.chip);
-        if (f.rom_exponent >= 0) header[devsim::header::rom_size] = uint8_t(f.rom_exponent);
-        if (f.sram_exponent >= 0) header[devsim::header::sram_size] = uint8_t(f.sram_exponent);
+        uint8_t *header = rom.data() + devsim::header_area_offset(recipe.board) + header_in_area;
+        if (f.map_mode >= 0) header[header::map_mode] = uint8_t(f.map_mode);
+        if (f.chip >= 0) header[header::chip_type] = uint8_t(f.chip);
+        if (f.rom_exponent >= 0) header[header::rom_size] = uint8_t(f.rom_exponent);
+        if (f.sram_exponent >= 0) header[header::sram_size] = uint8_t(f.sram_exponent);
         if (f.title) std::memcpy(header, f.title, 21);
         if (force_crc) devsim::force_header_area_crc(rom, recipe.board, force_crc);
         devsim::DeviceConfig config;

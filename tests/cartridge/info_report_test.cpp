@@ -2,8 +2,8 @@
 
 #include "devlink/devlink.h"
 #include "devsim/devsim.h"
-#include "qt_print.h"
-#include "sim.h"
+#include "tests/support/qt_print.h"
+#include "tests/support/sim.h"
 
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ devsim::DeviceConfig cart(devsim::Board board, uint32_t rom_size, uint32_t sram_
 {
     devsim::DeviceConfig config = cartridge(board, rom_size, sram_size);
     if (rom_exponent)
-        config.rom[devsim::header_area_offset(board) + devsim::header_in_area + devsim::header::rom_size] = *rom_exponent;
+        config.rom[devsim::header_area_offset(board) + header_in_area + header::rom_size] = *rom_exponent;
     if (table_key)
         devsim::force_header_area_crc(config.rom, board, table_key);
     return config;

@@ -1,5 +1,6 @@
+#include "common/little_endian.h"
 #include "devlink/devlink.h"
-#include "fake_backend.h"
+#include "tests/support/fake_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -7,22 +8,9 @@ namespace {
 
 struct Transport : ::testing::Test {
     FakeBackend fake;
-    void SetUp() override
-    {
-        fake.add_device('D');
-        device_state = {};
-        device_state.drive_letter = 'D';
-    }
+    void SetUp() override { fake.found_device_at_d(); }
     std::vector<uint8_t> &reply() { return *fake.lookup("D:\\N-DRIVER.DMP"); }
 };
-
-uint32_t le(const std::vector<uint8_t> &s, size_t at, int width)
-{
-    uint32_t v = 0;
-    for (int i = width - 1; i >= 0; --i)
-        v = v << 8 | s[at + i];
-    return v;
-}
 
 } // namespace
 
@@ -40,7 +28,7 @@ TEST_F(Transport, CpuReadSelectsTheHalfAndReadsItsWindow)
     EXPECT_EQ(fake.mailbox_writes[1][3], 0);
     EXPECT_EQ(fake.reads.back().offset, 0x8000u);
 
-    // Unsent, the window would show whichever half was chosen before.
+    // When the command is not sent, the window would show whichever half was chosen before.
     fake.fail_writes = true;
     EXPECT_EQ(bus_cpu_read(0xC08000, dest.data(), 0x8000), 0);
 }
@@ -53,14 +41,14 @@ TEST_F(Transport, CpuWriteSendsOneSectorPerByteInOneBatch)
     const std::vector<uint8_t> &b = fake.mailbox_writes[0];
     ASSERT_EQ(b.size(), 1024u);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(le(b, i * 512 + 1, 2), 0x030Fu);
-        EXPECT_EQ(le(b, i * 512 + 3, 3), 0x2000u + i);
+        EXPECT_EQ(get_le(b.data() + i * 512 + 1, 2), 0x030Fu);
+        EXPECT_EQ(get_le(b.data() + i * 512 + 3, 3), 0x2000u + i);
         EXPECT_EQ(b[i * 512 + 6], 0);
         EXPECT_EQ(b[i * 512 + 7], data[i]);
     }
     // Addresses wrap at 24 bits.
     bus_cpu_write(0xFFFFFF, data, 2);
-    EXPECT_EQ(le(fake.mailbox_writes[1], 512 + 3, 3), 0u);
+    EXPECT_EQ(get_le(fake.mailbox_writes[1].data() + 512 + 3, 3), 0u);
 
     EXPECT_EQ(bus_cpu_write(0x2000, data, 0), 0);
     EXPECT_TRUE(fake.lookup("D:\\CMD.CMD")->empty()) << "count 0 truncates the mailbox";
@@ -82,9 +70,9 @@ TEST_F(Transport, RamReadGoesInPiecesOf1024AndCountsWhatArrived)
     // reply area, which held nothing known yet.
     std::vector<std::pair<uint32_t, uint32_t>> reads;
     for (const auto &w : fake.mailbox_writes)
-        if (le(w, 1, 2) == 0x090F) {
+        if (get_le(w.data() + 1, 2) == 0x090F) {
             EXPECT_EQ(w[7], 0);
-            reads.push_back({le(w, 4, 3), le(w, 8, 2)});
+            reads.push_back({get_le(w.data() + 4, 3), get_le(w.data() + 8, 2)});
         }
     ASSERT_EQ(reads.size(), 4u);
     EXPECT_GE(reads[0].first, 0xFFC0u);
@@ -139,7 +127,7 @@ TEST_F(Transport, RamReadTakesOnlyRepliesItCanTellFromTheOneBefore)
         unsigned answered = 0;
         fake.stale_replies = c.stale_first ? c.stale : 0;
         fake.on_command = [&](FakeBackend &f, const std::vector<uint8_t> &w) {
-            if (!c.stale_first && le(w, 1, 2) == 0x090F && ++answered == 3)
+            if (!c.stale_first && get_le(w.data() + 1, 2) == 0x090F && ++answered == 3)
                 f.stale_replies = c.stale;
         };
         std::vector<uint8_t> dest(0x1000, 0);
@@ -147,7 +135,7 @@ TEST_F(Transport, RamReadTakesOnlyRepliesItCanTellFromTheOneBefore)
         EXPECT_TRUE(std::equal(dest.begin(), dest.begin() + c.delivered, bus.begin() + 0x700000));
         EXPECT_EQ(device_state.stale_reply, c.delivered < 0x1000);
         EXPECT_EQ(std::count_if(fake.mailbox_writes.begin(), fake.mailbox_writes.end(),
-                                [](const std::vector<uint8_t> &w) { return le(w, 1, 2) == 0x090F; }),
+                                [](const std::vector<uint8_t> &w) { return get_le(w.data() + 1, 2) == 0x090F; }),
                   long(c.exchanges));
         fake.on_command = nullptr;
         fake.stale_replies = 0;
@@ -172,16 +160,16 @@ TEST_F(Transport, RamWriteSendsOneSectorPer256ByteBlock)
     ASSERT_EQ(fake.mailbox_writes.size(), 1u);
     const std::vector<uint8_t> &b = fake.mailbox_writes[0];
     for (int k = 0; k < 8; ++k) {
-        EXPECT_EQ(le(b, k * 512 + 1, 2), 0x0A0Fu);
-        EXPECT_EQ(le(b, k * 512 + 4, 3), 0x100u * k);
-        EXPECT_EQ(le(b, k * 512 + 8, 2), 256u);
-        EXPECT_EQ(le(b, k * 512 + 10, 2), 0u);
+        EXPECT_EQ(get_le(b.data() + k * 512 + 1, 2), 0x0A0Fu);
+        EXPECT_EQ(get_le(b.data() + k * 512 + 4, 3), 0x100u * k);
+        EXPECT_EQ(get_le(b.data() + k * 512 + 8, 2), 256u);
+        EXPECT_EQ(get_le(b.data() + k * 512 + 10, 2), 0u);
         EXPECT_TRUE(std::equal(src.begin() + 256 * k, src.begin() + 256 * (k + 1), b.begin() + k * 512 + 12));
     }
     // A short last block carries zeros beyond the data.
     EXPECT_EQ(bus_ram_write(0x6000, src.data(), 300), 1024);
     const std::vector<uint8_t> &c = fake.mailbox_writes[1];
-    EXPECT_EQ(le(c, 512 + 4, 3), 0x6100u);
+    EXPECT_EQ(get_le(c.data() + 512 + 4, 3), 0x6100u);
     EXPECT_EQ(c[512 + 12 + 43], src[299]);
     EXPECT_EQ(c[512 + 12 + 44], 0);
 }

@@ -1,6 +1,6 @@
 // Command sectors as the device takes them: framing, codes and parameters.
-#include "devlink/bytes.h"
-#include "sim.h"
+#include "common/little_endian.h"
+#include "tests/support/sim.h"
 
 #include <functional>
 

@@ -5,7 +5,7 @@
 // reads stay within the files, written bytes read back and counters only grow.
 #include "devsim/devsim.h"
 
-#include "fuzz_input.h"
+#include "tests/support/fuzz_input.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,11 +31,6 @@ void require(bool condition)
         std::abort();
 }
 
-constexpr CommandCode codes[] = {
-    cmd_init, cmd_cpu_write, cmd_rom_window, cmd_ram_read, cmd_ram_write, cmd_boot_select,
-    cmd_update_init, cmd_flash_erase, cmd_flash_check, cmd_flash_write, cmd_reset,
-};
-
 devsim::DeviceConfig config_from(FuzzInput &in)
 {
     devsim::DeviceConfig config;
@@ -46,7 +41,7 @@ devsim::DeviceConfig config_from(FuzzInput &in)
     config.sram.assign(in.take<uint32_t>() % (devsim::sram_capacity(config.board) + 1), 0);
     const uint8_t flags = in.take<uint8_t>();
     if (flags & 1)
-        config.flash.assign(devsim::flash_size, 0xFF); // erased: only the bootloader runs
+        config.flash.assign(flash_size, 0xFF); // erased: only the bootloader runs
     config.mode = flags & 2 ? devsim::Mode::bootloader : devsim::Mode::application;
     const std::vector<uint8_t> label = in.bytes(in.choice(21));
     config.boot_label.assign(label.begin(), label.end());
@@ -77,7 +72,7 @@ std::vector<uint8_t> framed_sector(FuzzInput &in)
 {
     std::vector<uint8_t> sector(sector_size, 0);
     const unsigned pick = in.take<uint8_t>();
-    const uint16_t code = pick < std::size(codes) ? codes[pick] : in.take<uint16_t>();
+    const uint16_t code = pick < std::size(command_codes) ? command_codes[pick] : in.take<uint16_t>();
     put_command(sector.data(), CommandCode(code));
     const std::vector<uint8_t> params = in.bytes(in.take<uint16_t>() % (sector_size - 4));
     std::copy(params.begin(), params.end(), sector.begin() + 3);
