@@ -15,7 +15,7 @@ struct Window {
     uint16_t first, last; // addresses within each bank, inclusive
     BusTarget::Kind kind;
     uint32_t base;       // offset at first_bank:first (the register index for registers)
-    uint32_t bank_step;  // offset added per bank (0: every bank shows the same bytes)
+    uint32_t bank_step;  // offset added per bank (0 when every bank shows the same bytes)
     int chunk_register = -1;   // the register whose value picks a 1 MiB ROM chunk
     uint8_t chunk_mask = 0x0F; // the bits of that value that count
     int enable_register = -1;  // the register whose bit 7 must be set for the window to answer
@@ -111,7 +111,8 @@ struct BoardRecord {
     const char *name;
     const Window *begin, *end;
     BankRegisters power_up;
-    // Bytes from the start of SRAM that bus writes cannot change; null: none.
+    // How many bytes from the start of SRAM bus writes cannot change; null
+    // when writes reach all of it.
     uint32_t (*protected_sram)(const BankRegisters &);
 };
 
@@ -203,11 +204,16 @@ uint32_t sram_capacity(Board board)
     return capacity;
 }
 
+void require_sram_fits(Board board, uint64_t size)
+{
+    if (size > sram_capacity(board))
+        throw std::invalid_argument(std::string("SRAM larger than the ") + board_name(board) + " board reaches");
+}
+
 Cartridge::Cartridge(Board board, std::vector<uint8_t> rom_image, std::vector<uint8_t> sram_image)
     : board_(board), rom_(std::move(rom_image)), sram_(std::move(sram_image)), registers_(power_up_registers(board))
 {
-    if (sram_.size() > sram_capacity(board))
-        throw std::invalid_argument(std::string("SRAM larger than the ") + board_name(board) + " board reaches");
+    require_sram_fits(board, sram_.size());
 }
 
 void Cartridge::read(uint32_t address, uint8_t *dest, size_t count) const

@@ -43,13 +43,15 @@ BusTarget decode(Board board, uint32_t address, const BankRegisters &registers);
 BusTarget decode(Board board, uint32_t address);
 // The most SRAM the board's windows reach.
 uint32_t sram_capacity(Board board);
+// Throws std::invalid_argument when an SRAM of that size is larger than the board reaches.
+void require_sram_fits(Board board, uint64_t size);
 
 // Value read where nothing drives the bus.
 constexpr uint8_t open_bus_value = 0xFF;
 
 class Cartridge {
 public:
-    // Throws std::invalid_argument when the SRAM is larger than the board reaches.
+    // Throws std::invalid_argument when the SRAM is larger than the board reaches (require_sram_fits).
     Cartridge(Board board, std::vector<uint8_t> rom, std::vector<uint8_t> sram);
 
     Board board() const { return board_; }
