@@ -1,6 +1,6 @@
 #include "app/console.h"
-#include "ui_helpers.h"
-#include "tests/qt_print.h"
+#include "tests/support/ui_helpers.h"
+#include "tests/support/qt_print.h"
 
 #include <QScrollBar>
 #include <QTextBlock>

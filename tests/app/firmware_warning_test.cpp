@@ -1,6 +1,6 @@
 #include "app/firmware_warning.h"
 #include "devlink/devlink.h"
-#include "tests/devlink/fake_backend.h"
+#include "tests/support/fake_backend.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 
 #include "devlink/devlink.h"
 #include "devsim/devsim.h"
-#include "qt_print.h"
-#include "ui_helpers.h"
+#include "tests/support/qt_print.h"
+#include "tests/support/ui_helpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -8,7 +8,7 @@
 #include "app/tab_dialog.h"
 #include "devlink/devlink.h"
 #include "devsim/devsim.h"
-#include "ui_helpers.h"
+#include "tests/support/ui_helpers.h"
 
 #include <QApplication>
 #include <QPushButton>

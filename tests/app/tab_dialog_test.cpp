@@ -4,8 +4,8 @@
 #include "common/boards.h"
 #include "devlink/devlink.h"
 #include "jobs/famicom_thread.h"
-#include "tests/app/ui_helpers.h"
-#include "tests/devlink/fake_backend.h"
+#include "tests/support/ui_helpers.h"
+#include "tests/support/fake_backend.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -6,9 +6,9 @@
 #include "devsim/devsim.h"
 #include "jobs/famicom_thread.h"
 #include "jobs/update_thread.h"
-#include "qt_print.h"
-#include "tests/devlink/fake_backend.h"
-#include "ui_helpers.h"
+#include "tests/support/qt_print.h"
+#include "tests/support/fake_backend.h"
+#include "tests/support/ui_helpers.h"
 
 #include <QProgressBar>
 #include <QPushButton>

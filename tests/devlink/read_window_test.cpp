@@ -1,5 +1,5 @@
 #include "devlink/devlink.h"
-#include "fake_backend.h"
+#include "tests/support/fake_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ struct ReadWindow : ::testing::Test {
 
     void SetUp() override
     {
-        fake.add_device('D');
+        fake.found_device_at_d();
         file = fake.lookup("D:\\DUMP.ROM");
         for (size_t i = 0; i < file->size(); ++i)
             (*file)[i] = uint8_t(i * 7 + (i >> 10));
@@ -67,8 +67,6 @@ TEST_F(ReadWindow, ShortFileDeliversOnlyWhatItHolds)
 
 TEST_F(ReadWindow, RepliesAndRomWindowUseTheDeviceLetter)
 {
-    device_state = {};
-    device_state.drive_letter = 'D';
     uint8_t dest[4];
     read_reply(0, dest, 4);
     read_rom_window(0x10, dest, 4);

@@ -1,5 +1,5 @@
 #include "devlink/devlink.h"
-#include "fake_backend.h"
+#include "tests/support/fake_backend.h"
 
 #include <gtest/gtest.h>
 

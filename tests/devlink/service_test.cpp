@@ -1,5 +1,5 @@
 #include "devlink/devlink.h"
-#include "fake_backend.h"
+#include "tests/support/fake_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,7 @@ namespace {
 
 struct Service : ::testing::Test {
     FakeBackend fake;
-    void SetUp() override
-    {
-        fake.add_device('D');
-        device_state = {};
-        device_state.drive_letter = 'D';
-    }
+    void SetUp() override { fake.found_device_at_d(); }
     const std::vector<uint8_t> &last() const { return fake.mailbox_writes.back(); }
 };
 

@@ -1,6 +1,6 @@
 // Each board read and written through the device link the way a mapper script
 // would, following the bus maps of devsim/README.md.
-#include "sim.h"
+#include "tests/support/sim.h"
 
 #include <functional>
 #include <numeric>

@@ -1,5 +1,5 @@
 // Faults injected on demand, each seen through the device link and counted.
-#include "sim.h"
+#include "tests/support/sim.h"
 
 namespace {
 

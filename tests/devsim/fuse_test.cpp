@@ -2,7 +2,7 @@
 // plugged-in device. Needs /dev/fuse and the right to mount; under CI it must run.
 #include "devlink/devlink.h"
 #include "devsim/rom_builder.h"
-#include "fuse_volume.h"
+#include "tests/support/fuse_volume.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Application and bootloader modes, restarts, and the firmware flash.
-#include "sim.h"
+#include "tests/support/sim.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 // Each board as a user works with it: Info, the profile set by hand where the
 // header cannot tell it all, then Dump, Read RAM and Write RAM through the
 // board's own mapper script; the files compared with the cartridge's ROM and SRAM.
-#include "end_to_end.h"
+#include "tests/e2e/end_to_end.h"
 
 #include "common/boards.h"
 

@@ -1,7 +1,7 @@
 // sfc-cli end to end: each command run as a program against sfc-devsim
 // mounted through FUSE, in the test's own mount namespace; its lines, its
 // JSON, its exit status and the files it writes.
-#include "end_to_end.h"
+#include "tests/e2e/end_to_end.h"
 
 #include "jobs/dat_files.h"
 

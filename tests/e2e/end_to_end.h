@@ -8,18 +8,18 @@
 #include "app/firmware_update_tab.h"
 #include "app/main_tab.h"
 #include "app/tab_dialog.h"
-#include "app/ui_helpers.h"
+#include "tests/support/ui_helpers.h"
 #include "cartridge/settings.h"
 #include "common/checksum.h"
 #include "common/crc32.h"
 #include "devlink/devlink.h"
 #include "devsim/boards.h"
 #include "devsim/flash.h"
-#include "devsim/fuse_volume.h"
+#include "tests/support/fuse_volume.h"
 #include "devsim/rom_builder.h"
 #include "jobs/famicom_thread.h"
 #include "jobs/update_thread.h"
-#include "qt_print.h"
+#include "tests/support/qt_print.h"
 
 #include <QApplication>
 #include <QComboBox>

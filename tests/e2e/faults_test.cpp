@@ -1,7 +1,7 @@
 // Faults and bad inputs, end to end: what the user sees of each (as a rule a
 // line that says what went wrong, then ">Operation failure."), the tabs idle
 // again, what is left on disk, and the next job working once the device is back.
-#include "end_to_end.h"
+#include "tests/e2e/end_to_end.h"
 
 #include "app/firmware_warning.h"
 

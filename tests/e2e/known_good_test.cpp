@@ -2,7 +2,7 @@
 // 16 Mbit its header rounds up to, found to repeat past its real size where
 // its checksum matches, saved at that size and found in a DAT file of
 // known-good dumps that the user keeps in the data folder.
-#include "end_to_end.h"
+#include "tests/e2e/end_to_end.h"
 
 #include "jobs/dat_files.h"
 

@@ -2,7 +2,7 @@
 // the user sees of each and what is left on disk. This binary has a mapper/
 // folder of its own beside it, which holds only what the tests write into it:
 // each test puts its script in the HOMEBREW slot.
-#include "end_to_end.h"
+#include "tests/e2e/end_to_end.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // this test runs under (xvfb-run) with sfc-devsim mounted: its window comes up,
 // its start-up check finds the device's old firmware and says so, the screen
 // is photographed, and the program closes as a user closes it.
-#include "devsim/fuse_volume.h"
+#include "tests/support/fuse_volume.h"
 
 #include <QImage>
 

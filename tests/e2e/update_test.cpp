@@ -1,7 +1,7 @@
 // Update Firmware against sfc-devsim: the restart into the bootloader with its
 // five-second countdown in real time, the banks rewritten, the new firmware
 // running afterwards; and an update cut off half way, completed by the next run.
-#include "end_to_end.h"
+#include "tests/e2e/end_to_end.h"
 
 #include "data/firmware.h"
 

@@ -10,7 +10,7 @@
 #include "devlink/devlink.h"
 #include "platform/platform.h"
 
-#include "fuzz_input.h"
+#include "tests/support/fuzz_input.h"
 
 #include <cstdlib>
 #include <cstring>

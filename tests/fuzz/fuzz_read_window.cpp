@@ -6,8 +6,8 @@
 #include "devlink/devlink.h"
 #include "platform/linux_backend.h"
 
-#include "exact_buffer.h"
-#include "fuzz_input.h"
+#include "tests/fuzz/exact_buffer.h"
+#include "tests/support/fuzz_input.h"
 
 #include <algorithm>
 #include <cstdio>

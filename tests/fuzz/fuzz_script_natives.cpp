@@ -4,15 +4,15 @@
 // on a job whose kind, sizes, cursor and state also come from the input. The
 // job buffer is exactly the job's size, so ASan sees any access outside it;
 // the cursor must stay within the job.
-#include "fake_backend.h"
+#include "tests/support/fake_backend.h"
 #include "script/job_record.h"
 #include "script/natives.h"
 #include "script/script_host.h"
 
 #include "devlink/devlink.h"
 
-#include "exact_buffer.h"
-#include "fuzz_input.h"
+#include "tests/fuzz/exact_buffer.h"
+#include "tests/support/fuzz_input.h"
 
 #include <cstdlib>
 #include <vector>

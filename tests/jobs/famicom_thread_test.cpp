@@ -1,7 +1,7 @@
 #include "jobs/dat_files.h"
 #include "jobs/famicom_thread.h"
-#include "sim.h"
-#include "worker_log.h"
+#include "tests/support/sim.h"
+#include "tests/jobs/worker_log.h"
 
 #include "cartridge/profile_lists.h"
 #include "common/boards.h"

@@ -1,5 +1,5 @@
 #include "jobs/update_thread.h"
-#include "worker_log.h"
+#include "tests/jobs/worker_log.h"
 
 #include "data/firmware.h"
 #include "devlink/devlink.h"

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QThread>
 
-#include "qt_print.h"
+#include "tests/support/qt_print.h"
 
 #include <mutex>
 #include <utility>

@@ -2,7 +2,7 @@
 // writes, and that it touches nothing when it cannot do what it was asked.
 #include "probe/probe.h"
 
-#include "tests/devsim/sim.h"
+#include "tests/support/sim.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "script_fixture.h"
+#include "tests/script/script_fixture.h"
 
 TEST_F(ScriptTest, StageLinesForEachKind)
 {

@@ -1,4 +1,4 @@
-#include "script_fixture.h"
+#include "tests/script/script_fixture.h"
 
 // Each case calls one native from cpu_dump inside try/catch and prints what it saw.
 TEST_F(ScriptTest, NativeArgumentChecksAndClamps)

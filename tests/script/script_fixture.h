@@ -2,8 +2,8 @@
 #pragma once
 
 #include "devlink/devlink.h"
-#include "fake_backend.h"
-#include "tests/qt_print.h"
+#include "tests/support/fake_backend.h"
+#include "tests/support/qt_print.h"
 #include "script/script_host.h"
 
 #include <QDir>

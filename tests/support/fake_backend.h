@@ -1,6 +1,8 @@
 // An in-memory platform backend that records every call, for device-link tests.
 #pragma once
 
+#include "common/little_endian.h"
+#include "devlink/devlink.h"
 #include "platform/platform.h"
 
 #include <cstring>
@@ -101,13 +103,13 @@ public:
         std::vector<uint8_t> &rom = drives[letter].files["DUMP.ROM"], &reply = drives[letter].files["N-DRIVER.DMP"];
         for (size_t at = 0; at + 512 <= batch.size(); at += 512) {
             const uint8_t *s = batch.data() + at;
-            if (s[1] != 0x0F || s[2] != 0x09)
+            if (get_le(s + 1, 2) != cmd_ram_read)
                 continue;
             if (stale_replies > 0) {
                 --stale_replies;
                 continue;
             }
-            const uint32_t address = uint32_t(s[4] | s[5] << 8 | s[6] << 16) & 0x7FFFFF, n = uint32_t(s[8] | s[9] << 8);
+            const uint32_t address = get_le(s + 4, 3) & 0x7FFFFF, n = get_le(s + 8, 2);
             for (uint32_t i = 0; i < n && address + i < rom.size() && i < reply.size(); ++i)
                 reply[i] = rom[address + i];
         }
@@ -136,6 +138,15 @@ public:
         dmp.assign(0x10000, 0);
         std::memcpy(dmp.data() + 0x8000, label, strlen(label));
         d.files["DUMP.ROM"].assign(0x800000, 0);
+        return d;
+    }
+
+    // The device at D:, already found: where most device-link tests start.
+    FakeDrive &found_device_at_d()
+    {
+        FakeDrive &d = add_device('D');
+        device_state = {};
+        device_state.drive_letter = 'D';
         return d;
     }
 };
