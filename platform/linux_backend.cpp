@@ -96,7 +96,7 @@ bool LinuxBackend::bind_volume(char letter)
     Volume volume;
     struct stat st;
     Bound bound;
-    if (letter && volume_at(letter, true, &volume) && stat(volume.mount_point.c_str(), &st) == 0)
+    if (letter && volume_at(letter, &volume) && stat(volume.mount_point.c_str(), &st) == 0)
         bound = {letter, volume.mount_point, st.st_dev};
     std::lock_guard<std::mutex> lock(mutex_);
     bound_ = bound;
@@ -106,8 +106,7 @@ bool LinuxBackend::bind_volume(char letter)
 bool LinuxBackend::still_bound(const Bound &bound)
 {
     Volume volume;
-    return (volume_at(bound.letter, false, &volume) && volume.mount_point == bound.mount_point) ||
-           (volume_at(bound.letter, true, &volume) && volume.mount_point == bound.mount_point);
+    return volume_at(bound.letter, &volume) && volume.mount_point == bound.mount_point;
 }
 
 LinuxBackend::Bound LinuxBackend::bound()
@@ -155,15 +154,9 @@ long LinuxBackend::read_direct(const std::string &path, uint64_t offset, void *d
         }
         return result;
     }
-    // Discovery reads files of volumes not bound yet. The device's files are
-    // touched for every command, so the mount table is read again only when a
-    // read fails and the volume may have moved.
-    Volume known, fresh;
-    const long result =
-        volume_at(letter, false, &known) ? read_file_direct(known.mount_point + "/" + name, offset, dest, count) : -1;
-    if (result >= 0 || !volume_at(letter, true, &fresh) || fresh.mount_point == known.mount_point)
-        return result;
-    return read_file_direct(fresh.mount_point + "/" + name, offset, dest, count);
+    // Discovery reads files of volumes not bound yet, wherever the letter points now.
+    Volume volume;
+    return volume_at(letter, &volume) ? read_file_direct(volume.mount_point + "/" + name, offset, dest, count) : -1;
 }
 
 void LinuxBackend::keep_open(const std::string &path)

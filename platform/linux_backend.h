@@ -69,24 +69,25 @@ private:
 
     // Removable volumes in letter order, D first, as the mount table stands now.
     std::vector<Volume> removable_volumes();
-    // The volume a letter names, by the volumes the last look found or by a fresh look.
-    bool volume_at(char letter, bool rescan, Volume *volume);
+    // The volume a letter names now.
+    bool volume_at(char letter, Volume *volume);
     Bound bound();
-    // Whether the bound letter still names its volume, by the last look or else a fresh one.
+    // Whether the bound letter still names its volume.
     bool still_bound(const Bound &bound);
 
     // The bound volume's files keep_open asked for, by path, and their
     // descriptors once opened (-1 until the next read opens them).
     std::map<std::string, int> kept_;
 
-    std::mutex mutex_;
-    std::vector<Volume> known_;
+    std::mutex mutex_; // guards kept_ and bound_
     Bound bound_;
 
-    // The mount table kept open, so that the kernel can say when it changed.
+    // The mount table kept open, so that the kernel can say when it changed,
+    // and the removable volumes it listed when it was last read.
     std::mutex table_mutex_;
     int mounts_fd_ = -1;
     bool table_read_ = false;
+    std::vector<Volume> known_;
 };
 
 } // namespace platform

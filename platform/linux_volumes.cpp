@@ -126,10 +126,8 @@ std::vector<Volume> LinuxBackend::removable_volumes()
     if (mounts_fd_ < 0)
         mounts_fd_ = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     pollfd changes{mounts_fd_, POLLPRI, 0};
-    if (table_read_ && mounts_fd_ >= 0 && poll(&changes, 1, 0) == 0) {
-        std::lock_guard<std::mutex> lock(mutex_);
+    if (table_read_ && mounts_fd_ >= 0 && poll(&changes, 1, 0) == 0)
         return known_;
-    }
     std::string text;
     char chunk[8192];
     ssize_t n = mounts_fd_ >= 0 && lseek(mounts_fd_, 0, SEEK_SET) == 0 ? 1 : -1;
@@ -140,7 +138,6 @@ std::vector<Volume> LinuxBackend::removable_volumes()
     for (const Volume &v : parse_mountinfo(text))
         if (is_removable_volume(v) && removable.size() < 23) // D to Z
             removable.push_back(v);
-    std::lock_guard<std::mutex> lock(mutex_);
     known_ = removable;
     return removable;
 }
@@ -187,18 +184,12 @@ std::string LinuxBackend::volume_label(char letter)
 std::string LinuxBackend::volume_root(char letter)
 {
     Volume volume;
-    return volume_at(letter, true, &volume) ? volume.mount_point : std::string();
+    return volume_at(letter, &volume) ? volume.mount_point : std::string();
 }
 
-bool LinuxBackend::volume_at(char letter, bool rescan, Volume *volume)
+bool LinuxBackend::volume_at(char letter, Volume *volume)
 {
-    std::vector<Volume> volumes;
-    if (rescan) {
-        volumes = removable_volumes();
-    } else {
-        std::lock_guard<std::mutex> lock(mutex_);
-        volumes = known_;
-    }
+    const std::vector<Volume> volumes = removable_volumes();
     if (letter < 'D' || letter > 'Z' || size_t(letter - 'D') >= volumes.size())
         return false;
     *volume = volumes[size_t(letter - 'D')];
