@@ -5,6 +5,7 @@
 #include "cartridge/info_report.h"
 #include "cartridge/profile.h"
 #include "common/boards.h"
+#include "common/size_text.h"
 #include "devlink/devlink.h"
 #include "jobs/famicom_thread.h"
 #include "jobs/mapper_scripts.h"
@@ -28,19 +29,10 @@ void cancel_job(int)
 }
 
 // Bytes from "12M", "1536K" or a plain count; 0 when it is none of these.
-int parse_size(const QString &text)
+int size_option(const QString &text)
 {
-    QString number = text.trimmed();
-    qint64 scale = 1;
-    if (number.endsWith(QLatin1Char('M'), Qt::CaseInsensitive))
-        scale = 1024 * 1024;
-    else if (number.endsWith(QLatin1Char('K'), Qt::CaseInsensitive))
-        scale = 1024;
-    if (scale != 1)
-        number.chop(1);
-    bool ok = false;
-    const qint64 n = number.toLongLong(&ok);
-    return ok && n > 0 && n * scale <= 0x7FFFFFFF ? int(n * scale) : 0;
+    const std::optional<uint32_t> n = parse_size(text.trimmed().toStdString());
+    return n && *n <= uint32_t(INT32_MAX) ? int(*n) : 0;
 }
 
 QString board_names()
@@ -75,7 +67,7 @@ bool apply_options(const JobRequest &request, Profile &profile)
     }
     if (!request.size.isEmpty()) {
         const bool rom = request.kind == FamicomThread::RomDump;
-        const int size = parse_size(request.size);
+        const int size = size_option(request.size);
         if (!(rom ? set_rom_size(profile, size) : set_ram_size(profile, size))) {
             complain(QStringLiteral("%1 is no %2 size of the profile (sizes: %3)")
                          .arg(request.size, rom ? QStringLiteral("ROM") : QStringLiteral("RAM"),

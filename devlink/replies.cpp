@@ -1,5 +1,6 @@
 #include "devlink/replies.h"
 #include "common/little_endian.h"
+#include "common/snes_header.h"
 #include "devlink/devlink.h"
 
 #include <algorithm>
@@ -7,9 +8,10 @@
 
 namespace {
 
-// Bus address and size of the known bytes: the last 64 bytes of the header area.
-constexpr uint32_t known_at = 0x00FFC0;
-constexpr uint32_t known_size = 64;
+// Bus address and size of the known bytes: the last 64 bytes of the header
+// area, from the header on.
+constexpr uint32_t known_size = header_area_size - header_in_area;
+constexpr uint32_t known_at = header_area_address + header_in_area;
 // A reply is told from the one before by its first bytes; a known reply is this long.
 constexpr uint32_t compared = 16;
 
@@ -43,7 +45,7 @@ uint32_t exchange(uint32_t address, uint8_t *dest, uint32_t n)
 {
     uint8_t sector[sector_size] = {};
     put_command(sector, cmd_ram_read);
-    put_le(sector + 4, address & 0xFFFFFF, 3);
+    put_le(sector + 4, address, 3);
     put_le(sector + 8, n, 2);
     // When the command was not sent, the reply area still holds an earlier
     // reply, so nothing is delivered.

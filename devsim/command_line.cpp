@@ -3,7 +3,7 @@
 #include "common/snes_header.h"
 #include "devsim/flash.h"
 #include "devsim/rom_builder.h"
-#include "devsim/size_arg.h"
+#include "common/size_text.h"
 
 #include <cstddef>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // sfc-mkrom: writes a test cartridge ROM image for one of the simulated boards.
 #include "devsim/rom_builder.h"
-#include "devsim/size_arg.h"
+#include "common/size_text.h"
 
 #include <cstdio>
 #include <exception>
@@ -47,7 +47,7 @@ int main(int argc, char **argv)
         case 's':
         case 'r':
         case 'n':
-            size = devsim::parse_size(optarg);
+            size = parse_size(optarg);
             if (!size) {
                 std::cerr << "sfc-mkrom: not a number: " << optarg << "\n";
                 return 2;

@@ -66,6 +66,12 @@ bool read_dat(const QString &path, DatFiles &dats, QString *reason)
     return true;
 }
 
+// Sorted so that matching_entries can look a CRC up.
+void sort_by_crc(std::vector<DatEntry> &entries)
+{
+    std::sort(entries.begin(), entries.end(), [](const DatEntry &a, const DatEntry &b) { return a.crc < b.crc; });
+}
+
 // What the folder holds now: its DAT files, their sizes and times.
 QString signature(const QFileInfoList &files)
 {
@@ -104,8 +110,7 @@ std::shared_ptr<const DatFiles> load_folder(const QString &folder)
         if (!read_dat(f.filePath(), *dats, &reason))
             dats->problems << tr("DAT file %1 cannot be read: %2").arg(f.fileName(), reason);
     }
-    std::sort(dats->entries.begin(), dats->entries.end(),
-              [](const DatEntry &a, const DatEntry &b) { return a.crc < b.crc; });
+    sort_by_crc(dats->entries);
     kept = {now, dats};
     return dats;
 }
@@ -127,7 +132,6 @@ std::shared_ptr<const DatFiles> load_dat_files(QStringList folders)
         all->names += one->names;
         all->problems += one->problems;
     }
-    std::sort(all->entries.begin(), all->entries.end(),
-              [](const DatEntry &a, const DatEntry &b) { return a.crc < b.crc; });
+    sort_by_crc(all->entries);
     return all;
 }

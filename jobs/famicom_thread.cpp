@@ -77,9 +77,14 @@ bool FamicomThread::run_job()
     }
     buffer = owned.data();
 
-    if (kind == SaveWrite)
-        return load_save_file() && back_up_save() && run_script(kind) &&
-               (!(verify || find_board(mmc_type)->verify_save_writes) || read_back_save());
+    if (kind == SaveWrite) {
+        const bool written = load_save_file() && back_up_save() && run_script(kind) &&
+                             (!(verify || find_board(mmc_type)->verify_save_writes) || read_back_save());
+        // Whatever went wrong once the backup was made, the user learns where the old save is.
+        if (!written && !backup.isEmpty())
+            emit log(tr("The save the cartridge held before is kept in %1").arg(backup));
+        return written;
+    }
     return read_into_file(size, dats);
 }
 
@@ -173,7 +178,6 @@ bool FamicomThread::read_back_save()
     const uint8_t *const written = buffer;
     if (!read_save_into(back.data())) {
         emit log(tr("The save was written, but could not be read back to verify it."));
-        emit log(tr("The save the cartridge held before is kept in %1").arg(backup));
         return false;
     }
     int first = -1, differ = 0;
@@ -192,7 +196,6 @@ bool FamicomThread::read_back_save()
                  .arg(first, 0, 16)
                  .arg(differ)
                  .arg(ram_size));
-    emit log(tr("The save the cartridge held before is kept in %1").arg(backup));
     return false;
 }
 
@@ -215,8 +218,6 @@ bool FamicomThread::run_script(int stage)
         return true;
     if (!transfer_failure.isEmpty())
         emit log(transfer_failure);
-    if (stage == SaveWrite && !backup.isEmpty())
-        emit log(tr("The save the cartridge held before is kept in %1").arg(backup));
     return false;
 }
 
