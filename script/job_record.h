@@ -27,6 +27,9 @@ public:
     // Owned by the running job.
     uint8_t *buffer = nullptr;
     int position = 0;
+    // Bytes of the save the running script stage has written into the
+    // cartridge, from save offset 0 on.
+    int sram_written = 0;
     std::atomic<bool> cancel_requested{false};
     // Set when a transfer failed or the job was cancelled; such a job ends as a
     // failure and writes no file.

@@ -58,7 +58,7 @@ bool refuse_transfer(HSQUIRRELVM vm, int32_t length, SQInteger *result)
         return true;
     }
     if (job.cancel_requested) {
-        *result = stop(vm, tr("Canceled by user."));
+        *result = stop(vm, cancel_failure(job));
         return true;
     }
     if (length < 0 || int64_t(job.position) + length > job.job_size()) {
@@ -133,6 +133,16 @@ SQInteger read_native(HSQUIRRELVM vm, Transport transport, int progress_max, con
 
 } // namespace
 
+QString cancel_failure(const JobRecord &job)
+{
+    QString failure = tr("Canceled by user.");
+    if (job.sram_written > 0)
+        failure += QLatin1Char('\n') + tr("SRAM write stopped at save offset 0x%1: the cartridge's save is now "
+                                           "partly written.")
+                                            .arg(job.sram_written, 0, 16);
+    return failure;
+}
+
 SQInteger cpu_read(HSQUIRRELVM vm)
 {
     return read_native(vm, bus_transport.cpu_read, job_of(vm).rom_size, "Cartridge");
@@ -161,6 +171,7 @@ SQInteger ram_write(HSQUIRRELVM vm)
     const int32_t written = std::min(std::max(sent, 0) / int32_t(sector_size) * 256, length);
     const int stopped_at = job.position + written;
     job.position += length;
+    job.sram_written = stopped_at;
     emit job.set_progress(job.position, job.ram_size);
     if (sent == batch)
         return 0;

@@ -7,3 +7,10 @@ SQInteger cpu_read(HSQUIRRELVM vm);
 SQInteger cpu_write(HSQUIRRELVM vm);
 SQInteger ram_read(HSQUIRRELVM vm);
 SQInteger ram_write(HSQUIRRELVM vm);
+
+class JobRecord;
+class QString;
+
+// Why a cancelled job stopped: "Canceled by user.", and, when the running save
+// write had begun, where it stopped.
+QString cancel_failure(const JobRecord &job);

@@ -11,19 +11,28 @@ typedef SQVM *HSQUIRRELVM;
 
 // The whole script stage of one job, on the job's thread. True only when the
 // script file loaded, its top-level code ran and its entry function ran to its
-// end: a missing entry function, an error inside it or a stopped transfer
-// (job.transfer_failure) make the stage fail.
+// end having moved the whole job size: a missing entry function, an error
+// inside it, a stopped transfer (job.transfer_failure), a cancel seen while the
+// script runs, or fewer bytes moved than asked make the stage fail.
 bool run_job_script(JobRecord &job);
 // The same for a job of another kind with this record's sizes and buffer: a
 // save write backs the save up by running the script's save_dump first.
 bool run_job_script(JobRecord &job, int kind);
 
 // Opens an engine for the job with the root table pushed, print and error
-// functions and the input/output library installed.
+// functions and the input/output library installed, and with a watch that
+// ends the script when the job is cancelled, wherever the script is.
 HSQUIRRELVM create_script_vm(JobRecord &job);
-// Calls the root-table function `name` with the job handle and the integers;
-// the engine's result, or -1 when there is no such function.
-int invoke_script_function(HSQUIRRELVM vm, const char *name, JobRecord &job, std::initializer_list<int> integers);
+
+// How a call of a script function ended.
+enum class ScriptCall {
+    returned, // ran to its end
+    failed,   // raised an error, which the engine has logged, or was stopped
+    missing,  // the root table has no such function
+};
+// Calls the root-table function `name` with the job handle and the integers.
+ScriptCall invoke_script_function(HSQUIRRELVM vm, const char *name, JobRecord &job,
+                                  std::initializer_list<int> integers);
 // The engine's print and error function: one job log line per call.
 void script_print(HSQUIRRELVM vm, const char *format, ...);
 

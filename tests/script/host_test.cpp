@@ -7,22 +7,23 @@ TEST_F(ScriptTest, StageLinesForEachKind)
         const char *source;
         QStringList lines;
     } cases[] = {
-        {JobRecord::RomDump, "function cpu_dump(d, rom, size) { print(rom + \"/\" + size); }",
+        {JobRecord::RomDump, "function cpu_dump(d, rom, size) { print(rom + \"/\" + size); cpu_read(d, 0, rom); }",
          {"Start dump rom...", "65536/65536", "Dump rom finish."}},
-        {JobRecord::SaveRead, "function save_dump(d, ram, size) { print(typeof d); }",
+        {JobRecord::SaveRead, "function save_dump(d, ram, size) { print(typeof d); ram_read(d, 0x700000, ram); }",
          {"Start dump save...", "userdata", "Dump save finish."}},
     };
     for (const auto &c : cases) {
         lines.clear();
         EXPECT_TRUE(run(c.source, c.kind));
         EXPECT_EQ(lines, c.lines);
-        EXPECT_TRUE(fake.mailbox_writes.empty());
+        EXPECT_EQ(job.position, 0x10000);
     }
 }
 
-// A run that does not reach the end of its entry function is no complete run:
-// the stage fails, with the engine's report or a line of its own, and never
-// logs the finish line.
+// A run that does not reach the end of its entry function, or that moves less
+// than the job asks, is no complete run: the stage fails, with the engine's
+// report or a line of its own, and never logs the finish line. Only a missing
+// entry function is said to be missing.
 TEST_F(ScriptTest, AnEntryFunctionThatFailsOrIsMissingFailsTheStage)
 {
     const struct {
@@ -38,6 +39,13 @@ TEST_F(ScriptTest, AnEntryFunctionThatFailsOrIsMissingFailsTheStage)
          "argument number error"},
         {"no entry function", JobRecord::SaveWrite, "function cpu_dump(d, a, b) {}",
          "The mapper script has no save_write function."},
+        {"a dump that returns early", JobRecord::RomDump, "function cpu_dump(d, a, b) { cpu_read(d, 0, 0x400); }",
+         "The mapper script moved 1024 of 65536 bytes."},
+        {"a save read that returns early", JobRecord::SaveRead, "function save_dump(d, a, b) {}",
+         "The mapper script moved 0 of 65536 bytes."},
+        {"a save write that returns early", JobRecord::SaveWrite,
+         "function save_write(d, a, b) { ram_write(d, 0x700000, 0x8000); }",
+         "The mapper script moved 32768 of 65536 bytes."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -45,6 +53,8 @@ TEST_F(ScriptTest, AnEntryFunctionThatFailsOrIsMissingFailsTheStage)
         EXPECT_FALSE(run(c.source, c.kind));
         EXPECT_TRUE(lines.join('\n').contains(c.said)) << qPrintable(lines.join('\n'));
         EXPECT_FALSE(lines.last().endsWith("finish."));
+        EXPECT_EQ(lines.filter("has no").size(), QString(c.said).contains("has no") ? 1 : 0)
+            << qPrintable(lines.join('\n'));
     }
 }
 
@@ -76,7 +86,8 @@ TEST_F(ScriptTest, UnknownKindOpensNoEngine)
 TEST_F(ScriptTest, PrintIsOneLineCutTo1023Characters)
 {
     ASSERT_TRUE(run("local s = \"\"; for (local i = 0; i < 2000; i++) s += \"x\"; print(s);"
-                    "function cpu_dump(d, a, b) {}"));
+                    "function cpu_dump(d, a, b) {}",
+                    JobRecord::RomDump, 0));
     ASSERT_GE(lines.size(), 1);
     EXPECT_EQ(lines[0], QString(1023, 'x'));
 }

@@ -1,6 +1,7 @@
 #include "tests/script/script_fixture.h"
 
-// Each case calls one native from cpu_dump inside try/catch and prints what it saw.
+// Each case calls one native from cpu_dump inside try/catch and prints what it
+// saw. The job is as large as what the call moves, so that the stage is complete.
 TEST_F(ScriptTest, NativeArgumentChecksAndClamps)
 {
     const struct {
@@ -27,7 +28,7 @@ TEST_F(ScriptTest, NativeArgumentChecksAndClamps)
         const QString source = QString("function cpu_dump(d, a, b) { try { %1; print(\"ok\"); } "
                                        "catch (e) { print(e); } }")
                                    .arg(c.call);
-        ASSERT_TRUE(run(source)) << c.call;
+        ASSERT_TRUE(run(source, JobRecord::RomDump, c.position)) << c.call;
         EXPECT_EQ(script_lines(), QStringList{*c.printed ? c.printed : "ok"}) << c.call;
         EXPECT_EQ(job.position, c.position) << c.call;
         EXPECT_TRUE(job.transfer_failure.isEmpty()) << c.call;
@@ -39,12 +40,13 @@ TEST_F(ScriptTest, NativeArgumentChecksAndClamps)
 
 TEST_F(ScriptTest, ReadsLandAtTheCursorAndReportProgress)
 {
-    ASSERT_TRUE(run("function cpu_dump(d, a, b) { cpu_read(d, 0x8000, 0x400); cpu_read(d, 0xC00000, 0x800); }"));
+    ASSERT_TRUE(run("function cpu_dump(d, a, b) { cpu_read(d, 0x8000, 0x400); cpu_read(d, 0xC00000, 0x800); }",
+                    JobRecord::RomDump, 0xC00));
     EXPECT_EQ(job.position, 0xC00);
     const std::vector<uint8_t> &rom = *fake.lookup("D:\\DUMP.ROM");
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 0x400, rom.begin() + 0x8000));
     EXPECT_TRUE(std::equal(buffer.begin() + 0x400, buffer.begin() + 0xC00, rom.begin() + 0x400000));
-    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0x400, 0x10000}, {0xC00, 0x10000}}));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0x400, 0xC00}, {0xC00, 0xC00}}));
 
     // Save reads report against ram_size and go through the reply file.
     progress.clear();
@@ -74,7 +76,7 @@ TEST_F(ScriptTest, CpuWriteSendsEachPairAsOneByte)
     };
     for (const auto &c : cases) {
         fake.mailbox_writes.clear();
-        ASSERT_TRUE(run(QString("function cpu_dump(d, a, b) { cpu_write(d, %1); }").arg(c.args)));
+        ASSERT_TRUE(run(QString("function cpu_dump(d, a, b) { cpu_write(d, %1); }").arg(c.args), JobRecord::RomDump, 0));
         ASSERT_EQ(fake.mailbox_writes.size(), c.writes.size()) << c.args;
         for (size_t i = 0; i < c.writes.size(); ++i) {
             const std::vector<uint8_t> &s = fake.mailbox_writes[i];
@@ -152,25 +154,41 @@ TEST_F(ScriptTest, FailedTransfersAreRecordedAndStopTheScript)
 }
 
 // A script that catches every stop and goes on reading still ends, whether it
-// loops in its entry function or in its top-level code.
-TEST_F(ScriptTest, AStopEndsTheScriptEvenWhenCaught)
+// loops in its entry function or in its top-level code; so does one that loops
+// without a transfer, which no native ever sees. Cancel is pressed once the
+// script is under way: at its first command, or at a line it prints.
+TEST_F(ScriptTest, ACancelEndsTheScriptWhereverItLoops)
 {
     const QString entry = "function cpu_dump(d, a, b) { while (true) try { cpu_read(d, 0, 0x400); } catch (e) {} }";
     // No handle up there, but cpu_write does not look at it.
     const struct {
+        const char *what;
         QString script;
         QStringList lines;
     } cases[] = {
-        {entry, {"Start dump rom..."}},
-        {"while (true) try { cpu_write(null, 0x4804, 1); } catch (e) {}\n" + entry, {}},
+        {"catching reads", entry, {"Start dump rom..."}},
+        {"catching writes at the top level", "while (true) try { cpu_write(null, 0x4804, 1); } catch (e) {}\n" + entry,
+         {}},
+        {"no transfer at all", "function cpu_dump(d, a, b) {\n  print(\"spinning\");\n  local n = 0;\n"
+                               "  while (true) {\n    n++;\n  }\n}",
+         {"Start dump rom...", "spinning"}},
+        {"no transfer, at the top level", "print(\"spinning\");\nlocal n = 0;\nwhile (true) {\n  n++;\n}", {"spinning"}},
     };
+    const auto cancel = [this] { job.cancel_requested = true; };
+    fake.on_command = [&](FakeBackend &, const std::vector<uint8_t> &) { cancel(); };
+    const QMetaObject::Connection printed = QObject::connect(&job, &JobRecord::log, [&](const QString &line) {
+        if (line == "spinning")
+            cancel();
+    });
     for (const auto &c : cases) {
-        SCOPED_TRACE(qPrintable(c.script));
+        SCOPED_TRACE(c.what);
         lines.clear();
-        job.cancel_requested = true;
+        job.cancel_requested = false;
         EXPECT_FALSE(run(c.script));
         EXPECT_EQ(job.transfer_failure, "Canceled by user.");
         EXPECT_EQ(lines, c.lines);
     }
+    QObject::disconnect(printed);
+    fake.on_command = nullptr;
     job.cancel_requested = false;
 }
