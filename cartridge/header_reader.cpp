@@ -84,9 +84,12 @@ QString file_title(const CartInfo &info)
     QString name;
     for (const QChar c : info.title)
         name += c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c) ? QChar('_') : c;
+    // No hidden file (a leading dot), and nothing Windows would drop at the end.
     while (name.endsWith(' ') || name.endsWith('.'))
         name.chop(1);
-    return name.trimmed().isEmpty() ? QStringLiteral("cartridge") : name.trimmed();
+    while (name.startsWith(' ') || name.startsWith('.'))
+        name.remove(0, 1);
+    return name.isEmpty() ? QStringLiteral("cartridge") : name;
 }
 
 bool identifyCartridge(uint8_t *area, CartInfo &info)

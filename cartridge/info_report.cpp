@@ -66,6 +66,10 @@ InfoOutcome report(Profile &profile, const std::function<void(const QString &)> 
 {
     uint8_t area[header_area_size] = {};
     if (!connect_device()) {
+        if (device_state.held_elsewhere) {
+            print(tr("The device is busy with another operation."));
+            return {InfoOutcome::busy, {}};
+        }
         print(tr("Dump device error."));
         return {InfoOutcome::no_device, {}};
     }
@@ -91,11 +95,17 @@ InfoOutcome report(Profile &profile, const std::function<void(const QString &)> 
         rom_size = within_reach(rom_size, board->rom_reach, romSizeItems, *board, "ROM", print);
         ram_size = within_reach(ram_size, board->sram_reach, ramSizeItems, *board, "RAM", print);
     }
-    print(QLatin1String(console_rule));
     set_board(profile, info.mmcType);
-    set_rom_size(profile, int(rom_size));
-    if (ram_size != 0)
-        set_ram_size(profile, int(ram_size));
+    // A size no row holds (an 8 MiB header, say) leaves the profile's as it was.
+    if (!set_rom_size(profile, int(rom_size)))
+        print(tr("The profile has no ROM size of %1KB: it keeps %2.")
+                  .arg(rom_size / 1024)
+                  .arg(QLatin1String(label_of(romSizeItems, profile.rom_size))));
+    if (!set_ram_size(profile, int(ram_size)))
+        print(tr("The profile has no RAM size of %1KB: it keeps %2.")
+                  .arg(ram_size / 1024)
+                  .arg(QLatin1String(label_of(ramSizeItems, profile.ram_size))));
+    print(QLatin1String(console_rule));
     return {InfoOutcome::identified, info};
 }
 

@@ -3,6 +3,7 @@
 // (common/boards.h): its rows, in order, store their codes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct ComboItem {
@@ -27,7 +28,8 @@ inline constexpr ComboItem romSizeItems[] = {
     {11, 0xC00000, "96 Mbit"},
 };
 
-// "K" = 1024 bytes; the smallest save RAM the profile holds is 2 K.
+// "K" = 1024 bytes; the smallest save RAM the profile holds is 2 K. The last
+// row is a cartridge without save RAM, on which no save job runs.
 inline constexpr ComboItem ramSizeItems[] = {
     {0, 0x800, "2 K"},
     {1, 0x1000, "4 K"},
@@ -36,4 +38,15 @@ inline constexpr ComboItem ramSizeItems[] = {
     {4, 0x8000, "32 K"},
     {5, 0x10000, "64 K"},
     {6, 0x20000, "128 K"},
+    {7, 0, "None"},
 };
+
+// The label of the row that holds the value; nullptr when no row does.
+template <size_t N>
+constexpr const char *label_of(const ComboItem (&items)[N], int32_t value)
+{
+    for (const ComboItem &item : items)
+        if (item.value == value)
+            return item.label;
+    return nullptr;
+}

@@ -12,8 +12,8 @@ enum ExitStatus {
     exit_failed = 1,       // the job failed, or the cartridge could not be read or identified
     exit_usage = 2,        // wrong options
     exit_no_device = 3,    // no device found
-    exit_disputed = 4,     // a dump saved, but its checksum or a known dump disagrees with it
-    exit_interrupted = 130 // Ctrl-C: the job was cancelled
+    exit_disputed = 4,     // saved, but flagged: a dump whose checksum or known dump disagrees, a blank save
+    exit_signalled = 128   // plus the signal's number: a job cancelled by SIGINT (130), SIGTERM (143) or SIGHUP (129)
 };
 
 // What a cartridge job is asked to do; "" for what Info is to work out.
@@ -34,5 +34,7 @@ int run_update();
 // Console lines on standard output, as the window's console shows them; the
 // separator that ends a report or a job is the window's alone.
 void print_line(const QString &text);
+// From now on console lines go to standard error: standard output carries a file.
+void print_lines_to_stderr();
 // A line about the command itself (not the device's), on standard error.
 void complain(const QString &text);

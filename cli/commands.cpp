@@ -1,6 +1,7 @@
 // The commands that are no cartridge job: devices, info, update.
 #include "cli/cli.h"
 #include "cli/run_worker.h"
+#include "cli/signals.h"
 
 #include "cartridge/info_report.h"
 #include "common/boards.h"
@@ -11,11 +12,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <csignal>
-
 int list_devices()
 {
-    const bool found = connect_device();
+    // Found by reading alone: another program's job on the device goes on undisturbed.
+    const bool found = find_device(0);
     platform::Backend &os = platform::backend();
     const uint32_t mask = os.drive_mask();
     bool any = false;
@@ -110,28 +110,18 @@ int show_info(bool json)
     return exit_failed;
 }
 
-namespace {
-
-void refuse_to_stop(int)
-{
-    static const char text[] = "sfc-cli: the firmware update cannot be stopped; it ends on its own.\n";
-    (void)!write(STDERR_FILENO, text, sizeof text - 1);
-}
-
-} // namespace
-
 int run_update()
 {
     print_line(QStringLiteral("Starting update firmware , pelase wait..."));
-    if (!connect_device()) {
+    // Looked for by reading alone; the update connects and claims it itself.
+    if (!find_device(0)) {
         print_line(QStringLiteral("Can not found device Driver."));
         print_line(QStringLiteral(">Operation failure."));
         return exit_no_device;
     }
     // Cut off half way the device would stay in its bootloader: it is let finish.
-    std::signal(SIGINT, refuse_to_stop);
+    const RefuseSignals refused("sfc-cli: the firmware update cannot be stopped; it ends on its own.\n");
     UpdateThread update;
     const int result = run_to_end(update);
-    std::signal(SIGINT, SIG_DFL);
     return result == 1 ? exit_ok : exit_failed;
 }

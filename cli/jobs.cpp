@@ -1,6 +1,7 @@
 // Dump, read-save and write-save: the window's job requests on the command line.
 #include "cli/cli.h"
 #include "cli/run_worker.h"
+#include "cli/signals.h"
 
 #include "cartridge/info_report.h"
 #include "cartridge/profile.h"
@@ -9,24 +10,11 @@
 #include "devlink/devlink.h"
 #include "jobs/famicom_thread.h"
 #include "jobs/mapper_scripts.h"
+#include "jobs/user_files.h"
 
 #include <QFileInfo>
 
-#include <atomic>
-#include <csignal>
-
 namespace {
-
-// What Ctrl-C reaches: the cancel request of the running job, as Cancel does.
-std::atomic<bool> *cancel_request = nullptr;
-volatile std::sig_atomic_t interrupted = 0;
-
-void cancel_job(int)
-{
-    interrupted = 1;
-    if (cancel_request)
-        *cancel_request = true;
-}
 
 // Bytes from "12M", "1536K" or a plain count; 0 when it is none of these.
 int size_option(const QString &text)
@@ -48,8 +36,9 @@ QString size_names(const ComboItem (&items)[N])
 {
     QStringList names;
     for (const ComboItem &item : items)
-        names << (item.value % (1024 * 1024) ? QString::number(item.value / 1024) + 'K'
-                                             : QString::number(item.value / (1024 * 1024)) + 'M');
+        if (item.value != 0) // no size: "None", never asked for on the command line
+            names << (item.value % (1024 * 1024) ? QString::number(item.value / 1024) + 'K'
+                                                 : QString::number(item.value / (1024 * 1024)) + 'M');
     return names.join(QStringLiteral(", "));
 }
 
@@ -100,14 +89,27 @@ int run_cartridge_job(const JobRequest &request)
     // What the options leave open, Info works out, as the Info button would.
     if (request.board.isEmpty() || request.size.isEmpty()) {
         const InfoOutcome outcome = report_cartridge_info(profile, [](const QString &) {});
-        if (outcome.result == InfoOutcome::no_device) {
+        switch (outcome.result) {
+        case InfoOutcome::no_device:
             print_line(QStringLiteral("Initialize device error."));
             print_line(QStringLiteral(">Operation failure."));
             return exit_no_device;
-        }
-        if (outcome.result != InfoOutcome::identified) {
-            complain(QStringLiteral("the cartridge could not be identified: give --board and the size"));
+        case InfoOutcome::busy:
+            print_line(QStringLiteral("The device is busy with another operation."));
+            print_line(QStringLiteral(">Operation failure."));
             return exit_failed;
+        case InfoOutcome::unreadable:
+        case InfoOutcome::unidentified:
+            // No board or size helps a device that does not drive the cartridge bus.
+            if (identity_starts_with("BOOT")) {
+                print_line(QStringLiteral("Device in bootloader mode.\nPlease reinsert usb cable."));
+                print_line(QStringLiteral(">Operation failure."));
+            } else {
+                complain(QStringLiteral("the cartridge could not be identified: give --board and the size"));
+            }
+            return exit_failed;
+        case InfoOutcome::identified:
+            break;
         }
         apply_options(request, profile);
     }
@@ -122,7 +124,7 @@ int run_cartridge_job(const JobRequest &request)
 
     FamicomThread job;
     job.kind = request.kind;
-    job.file_name = QFileInfo(request.file).absoluteFilePath();
+    job.file_name = is_standard_output(request.file) ? request.file : QFileInfo(request.file).absoluteFilePath();
     job.script_path = script;
     job.mmc_type = board.code;
     job.rom_size = profile.rom_size;
@@ -132,17 +134,18 @@ int run_cartridge_job(const JobRequest &request)
     job.cancel_requested = false;
     print_line(QString::fromLatin1(started(request.kind)) + QLatin1Char('\n') + job.file_name);
 
-    cancel_request = &job.cancel_requested;
-    std::signal(SIGINT, cancel_job);
+    const CancelOnSignals stop(job.cancel_requested);
     const int result = run_to_end(job);
-    std::signal(SIGINT, SIG_DFL);
-    cancel_request = nullptr;
 
-    if (interrupted)
-        return exit_interrupted;
+    // A job that ended well despite a late signal has its file: the status says so.
+    if (result != 1 && stop.caught())
+        return exit_signalled + stop.caught();
+    if (job.no_device)
+        return exit_no_device;
     if (result != 1)
         return exit_failed;
-    const bool disputed = request.kind == FamicomThread::RomDump &&
-                          (!job.findings.checksum_ok || job.findings.known_dump_differs);
+    const bool disputed = request.kind == FamicomThread::RomDump
+                              ? !job.findings.checksum_ok || job.findings.known_dump_differs
+                              : job.findings.blank_save;
     return disputed ? exit_disputed : exit_ok;
 }

@@ -2,10 +2,14 @@
 #include "cli/cli.h"
 
 #include "jobs/famicom_thread.h"
+#include "jobs/user_files.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -27,7 +31,8 @@ const Command commands[] = {
 
 const char exit_statuses[] =
     "Exit status: 0 success, 1 the job failed, 2 wrong usage, 3 no device found,\n"
-    "4 (dump) saved, but its checksum or a known dump disagrees, 130 Ctrl-C.\n";
+    "4 saved, but flagged (a dump's checksum or known dump disagrees, a save reads\n"
+    "all alike), 128+N cancelled by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).\n";
 
 void usage(FILE *to)
 {
@@ -55,7 +60,21 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Dummy name"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SFC_VERSION));
 
-    QStringList arguments = QCoreApplication::arguments();
+    // A reader that went away (sfc-cli dump - | head) fails the write, not the program.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // Qt holds a name as text: bytes that are not UTF-8 would become another
+    // name, and a file of that other name would be read or replaced. So such
+    // an argument is refused.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QFile::decodeName(argv[i]);
+        if (QFile::encodeName(arguments.last()) != argv[i]) {
+            complain(QStringLiteral("\"%1\" is not UTF-8 text, which is all sfc-cli can name a file with: rename it")
+                         .arg(arguments.last()));
+            return exit_usage;
+        }
+    }
     const QString first = arguments.value(1);
     if (first == QLatin1String("--version")) {
         std::printf("sfc-cli %s\n", SFC_VERSION);
@@ -127,6 +146,21 @@ int main(int argc, char **argv)
         return show_info(parser.isSet(json));
     if (name == QLatin1String("update"))
         return run_update();
+
+    for (const QString &folder : name == QLatin1String("dump") ? parser.values(dat) : QStringList()) {
+        if (!QFileInfo::exists(folder)) {
+            complain(QStringLiteral("no DAT folder %1").arg(folder));
+            return exit_usage;
+        }
+    }
+    // The file goes to standard output: the console lines go to standard error.
+    if (command->file && is_standard_output(files.first())) {
+        if (name == QLatin1String("write-save")) {
+            complain(QStringLiteral("write-save takes a save file, not standard input"));
+            return exit_usage;
+        }
+        print_lines_to_stderr();
+    }
 
     JobRequest request;
     request.kind = name == QLatin1String("dump")        ? FamicomThread::RomDump

@@ -4,6 +4,17 @@
 
 #include <cstdio>
 
+namespace {
+
+FILE *lines_to = stdout;
+
+} // namespace
+
+void print_lines_to_stderr()
+{
+    lines_to = stderr;
+}
+
 void print_line(const QString &text)
 {
     if (text == QLatin1String(console_rule))
@@ -12,9 +23,9 @@ void print_line(const QString &text)
     QString lines = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (lines.endsWith(QLatin1Char('\n')))
         lines.chop(1);
-    std::fputs(lines.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fputs(lines.toUtf8().constData(), lines_to);
+    std::fputc('\n', lines_to);
+    std::fflush(lines_to);
 }
 
 void complain(const QString &text)

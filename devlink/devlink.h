@@ -65,6 +65,8 @@ struct DeviceState {
     // Set when a reply could not be told from the one before it, so the device
     // may not have written it; cleared by connect_device.
     bool stale_reply;
+    // Set by connect_device when it found the device held by another program.
+    bool held_elsewhere;
 };
 extern DeviceState device_state;
 
@@ -85,7 +87,9 @@ void keep_rom_window_open();
 bool probe_drive(char letter);
 // With a letter, probe_drive of that letter alone; with 0, a scan of D to Z.
 bool find_device(char letter);
-// Fills bus_transport, finds the device (remembered letter first) and sends cmd_init.
+// Fills bus_transport, finds the device (remembered letter first), claims it
+// against other programs and sends cmd_init. False, with nothing sent, when
+// no device is found or another program holds it (device_state.held_elsewhere).
 bool connect_device();
 
 // The firmware label: the identity block up to its first zero byte, at most 16 bytes.

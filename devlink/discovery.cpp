@@ -81,10 +81,15 @@ bool find_device(char letter)
 bool connect_device()
 {
     bus_transport = {bus_cpu_read, bus_cpu_write, bus_ram_read, bus_ram_write};
+    device_state.held_elsewhere = false;
     const char remembered = device_state.drive_letter;
     const bool found = remembered ? find_device(remembered) || find_device(0) : find_device(0);
     if (!found)
         return false;
+    if (!platform::backend().claim_volume()) {
+        device_state.held_elsewhere = true;
+        return false;
+    }
     forget_reply_area();
     device_state.stale_reply = false;
     uint8_t sector[sector_size] = {};

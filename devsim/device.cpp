@@ -126,16 +126,21 @@ long Device::read(File file, uint64_t offset, uint8_t *dest, size_t count)
             std::memset(dest, open_bus_value, n);
         break;
     }
-    if (faults_.read_bytes_per_second) {
-        // Whole milliseconds are slept and the rest carried to the next read,
-        // so that small reads average out at the cap instead of rounding up.
-        throttle_owed_us_ += uint64_t(n) * 1000000 / faults_.read_bytes_per_second;
-        const uint64_t ms = throttle_owed_us_ / 1000;
-        throttle_owed_us_ -= ms * 1000;
-        counters_.throttle_ms += ms;
-        time_.sleep_ms(unsigned(ms));
-    }
+    throttle(n, faults_.read_bytes_per_second);
     return long(n);
+}
+
+void Device::throttle(size_t n, uint32_t bytes_per_second)
+{
+    if (!bytes_per_second)
+        return;
+    // Whole milliseconds are slept and the rest carried to the next transfer,
+    // so that small ones average out at the cap instead of rounding up.
+    throttle_owed_us_ += uint64_t(n) * 1000000 / bytes_per_second;
+    const uint64_t ms = throttle_owed_us_ / 1000;
+    throttle_owed_us_ -= ms * 1000;
+    counters_.throttle_ms += ms;
+    time_.sleep_ms(unsigned(ms));
 }
 
 bool Device::truncate_mailbox()
@@ -163,6 +168,7 @@ long Device::write_mailbox(uint64_t offset, const uint8_t *data, size_t count)
     }
     if (offset > mailbox_capacity || count > mailbox_capacity - offset)
         return -1;
+    throttle(count, faults_.write_bytes_per_second);
     if (count > 0) {
         if (mailbox_.size() < offset + count)
             mailbox_.resize(size_t(offset + count));

@@ -52,6 +52,8 @@ struct Faults {
     std::optional<uint32_t> dead_sram_byte;
     // Reads of N-DRIVER.DMP and DUMP.ROM take count / cap seconds; 0: no cap.
     uint32_t read_bytes_per_second = 0;
+    // Writes of CMD.CMD take count / cap seconds; 0: no cap.
+    uint32_t write_bytes_per_second = 0;
     // A reset brings the device back in this mode, whatever was selected ...
     std::optional<Mode> reset_into;
     // ... or not at all.
@@ -68,7 +70,7 @@ struct Counters {
     // Faults injected:
     unsigned failed_writes = 0;
     unsigned stale_replies = 0;
-    uint64_t throttle_ms = 0;     // time added by the read cap
+    uint64_t throttle_ms = 0;     // time added by the read and write caps
     unsigned unplugs = 0;
     unsigned reset_faults = 0;    // came back in another mode than selected, or stayed away
 };
@@ -124,6 +126,8 @@ private:
     void reply(const uint8_t *data, size_t count);
     void restart();
     void unplug();
+    // Sleeps what moving n bytes at the cap costs (nothing without a cap).
+    void throttle(size_t n, uint32_t bytes_per_second);
 
     std::mutex mutex_;
     Timebase &time_;
@@ -133,7 +137,7 @@ private:
     unsigned reset_ms_;
     Faults faults_;
     Counters counters_;
-    uint64_t throttle_owed_us_ = 0; // read-cap time not slept yet
+    uint64_t throttle_owed_us_ = 0; // cap time not slept yet
 
     Presence presence_ = Presence::here;
     uint64_t back_at_ = 0;

@@ -40,6 +40,12 @@ Device &InProcessBackend::device(char letter)
     return *it->second.device;
 }
 
+void InProcessBackend::hold_elsewhere(char letter, bool held)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    drives_.at(letter).held_elsewhere = held;
+}
+
 InProcessBackend::Drive *InProcessBackend::present(char letter)
 {
     const auto it = drives_.find(letter);
@@ -97,6 +103,13 @@ bool InProcessBackend::bind_volume(char letter)
     bound_letter_ = d ? letter : 0;
     bound_volume_ = d ? d->volume : 0;
     return !letter || d;
+}
+
+bool InProcessBackend::claim_volume()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Drive *d = bound_letter_ ? present(bound_letter_) : nullptr;
+    return !d || !d->held_elsewhere;
 }
 
 long InProcessBackend::read_direct(const std::string &path, uint64_t offset, void *dest, size_t count)

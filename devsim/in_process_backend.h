@@ -28,6 +28,8 @@ public:
     // A drive that is not the device: no files at all.
     void add_drive(char letter, bool removable, std::string volume_label = {});
     Device &device(char letter);
+    // Another program holds (or no longer holds) the volume at a letter: claim_volume refuses it.
+    void hold_elsewhere(char letter, bool held);
 
     // The virtual clock: sleep_ms and the read cap advance it, and so can a test.
     uint64_t now_ms() const { return clock_.now; }
@@ -39,6 +41,7 @@ public:
     // "X:\", as a drive in this process has no other place.
     std::string volume_root(char letter) override;
     bool bind_volume(char letter) override;
+    bool claim_volume() override;
     long read_direct(const std::string &path, uint64_t offset, void *dest, size_t count) override;
     long write_file(const std::string &path, const void *data, size_t count) override;
     void sleep_ms(unsigned ms) override { advance_ms(ms); }
@@ -54,6 +57,7 @@ private:
         bool removable = true;
         std::string label;
         unsigned volume = 0; // tells this volume from any other ever put at the letter
+        bool held_elsewhere = false;
     };
 
     // The drive at a letter if its volume is there now, else null.

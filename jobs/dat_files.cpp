@@ -1,4 +1,7 @@
 #include "jobs/dat_files.h"
+#include "jobs/user_files.h"
+
+#include "common/never_freed.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -19,14 +23,21 @@ QString tr(const char *text)
     return QCoreApplication::translate("FamicomThread", text);
 }
 
+// Text from a DAT file is printed on one line of the console.
+QString one_line(QString text)
+{
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    return text;
+}
+
 // Reads one logiqx file into dats; false, with the reason, when it cannot.
 bool read_dat(const QString &path, DatFiles &dats, QString *reason)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *reason = file.errorString();
+    if (!open_regular_file(file, reason))
         return false;
-    }
     QXmlStreamReader xml(&file);
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("datafile")) {
         *reason = xml.hasError() ? xml.errorString() : tr("not a DAT file of known dumps");
@@ -43,7 +54,7 @@ bool read_dat(const QString &path, DatFiles &dats, QString *reason)
         if (element == QLatin1String("name") && game.isEmpty() && entries.empty()) {
             name = xml.readElementText(); // the header's name
         } else if (element == QLatin1String("game") || element == QLatin1String("machine")) {
-            game = xml.attributes().value(QLatin1String("name")).toString();
+            game = one_line(xml.attributes().value(QLatin1String("name")).toString());
         } else if (element == QLatin1String("rom")) {
             const QXmlStreamAttributes a = xml.attributes();
             bool size_ok = false, crc_ok = false;
@@ -61,7 +72,7 @@ bool read_dat(const QString &path, DatFiles &dats, QString *reason)
         *reason = tr("%1 at line %2").arg(xml.errorString()).arg(xml.lineNumber());
         return false;
     }
-    dats.names << name;
+    dats.names << one_line(name);
     dats.entries.insert(dats.entries.end(), entries.begin(), entries.end());
     return true;
 }
@@ -93,18 +104,26 @@ namespace {
 
 std::shared_ptr<const DatFiles> load_folder(const QString &folder)
 {
-    static std::mutex mutex;
-    static std::map<QString, std::pair<QString, std::shared_ptr<const DatFiles>>> cache;
+    // Never destroyed: a reader may still be at work on its own thread when the program ends.
+    static std::mutex &mutex = *never_freed(new std::mutex);
+    static auto &cache = *never_freed(new std::map<QString, std::pair<QString, std::shared_ptr<const DatFiles>>>);
 
-    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.dat"), QStringLiteral("*.xml")},
-                                                           QDir::Files | QDir::Readable, QDir::Name);
-    const QString now = signature(files);
+    // Unreadable files and links to other things than files are listed too,
+    // so that each is named in a line of its own.
+    const QDir dir(folder);
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.dat"), QStringLiteral("*.xml")},
+                                                  QDir::Files | QDir::System, QDir::Name);
+    const QFileInfo place(folder);
+    const bool unreadable = place.exists() && (!place.isDir() || !place.isReadable());
+    const QString now = signature(files) + (unreadable ? QStringLiteral("unreadable") : QString());
     std::lock_guard<std::mutex> lock(mutex);
     auto &kept = cache[folder];
     if (kept.second && kept.first == now)
         return kept.second;
 
     auto dats = std::make_shared<DatFiles>();
+    if (unreadable)
+        dats->problems << tr("DAT folder %1 cannot be read.").arg(folder);
     for (const QFileInfo &f : files) {
         QString reason;
         if (!read_dat(f.filePath(), *dats, &reason))
@@ -134,4 +153,14 @@ std::shared_ptr<const DatFiles> load_dat_files(QStringList folders)
     }
     sort_by_crc(all->entries);
     return all;
+}
+
+std::future<std::shared_ptr<const DatFiles>> load_dat_files_in_background(QStringList folders)
+{
+    // Not std::async: its future waits for the thread when dropped.
+    std::promise<std::shared_ptr<const DatFiles>> promise;
+    std::future<std::shared_ptr<const DatFiles>> future = promise.get_future();
+    std::thread([folders, promise = std::move(promise)]() mutable { promise.set_value(load_dat_files(folders)); })
+        .detach();
+    return future;
 }

@@ -7,11 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
 #include <memory>
 #include <vector>
 
 struct DatEntry {
-    QString game;
+    QString game;    // on one line: control characters made blanks
     quint32 size = 0;
     quint32 crc = 0;
     QByteArray sha1; // 20 bytes; empty when the DAT gives none
@@ -20,7 +21,7 @@ struct DatEntry {
 
 struct DatFiles {
     QStringList names;    // of the DATs read: their header's name, else the file's
-    QStringList problems; // one line for each file that could not be read
+    QStringList problems; // one line for each file or folder that could not be read
     std::vector<DatEntry> entries; // sorted by CRC
 };
 
@@ -28,8 +29,12 @@ struct DatFiles {
 QString dat_folder();
 
 // Every DAT file (*.dat, *.xml) of the folders, each folder read once and
-// kept until a file in it changes. Safe to call from any thread.
+// kept until a file in it changes. Safe to call from any thread. A folder that
+// does not exist holds none; only regular files are read.
 std::shared_ptr<const DatFiles> load_dat_files(QStringList folders);
+// The same on a thread of its own. Nobody ever waits for it unasked: the
+// future may be dropped unread, whatever the thread is doing.
+std::future<std::shared_ptr<const DatFiles>> load_dat_files_in_background(QStringList folders);
 
 // The entries that are this dump: the same CRC and size, and the same SHA-1
 // where the entry gives one. `sha1` is asked for only when needed.

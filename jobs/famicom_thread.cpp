@@ -4,6 +4,7 @@
 #include "jobs/dat_files.h"
 #include "jobs/image_check.h"
 #include "jobs/image_file.h"
+#include "jobs/user_files.h"
 #include "devlink/devlink.h"
 #include "platform/platform.h"
 #include "script/script_host.h"
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <chrono>
 
 void FamicomThread::run()
 {
@@ -23,6 +25,7 @@ void FamicomThread::run()
     // starts, so that a Cancel pressed at once is kept.
     position = 0;
     transfer_failure.clear();
+    no_device = false;
     findings = Findings();
     backup.clear();
 
@@ -47,10 +50,11 @@ void FamicomThread::canceled()
 
 bool FamicomThread::run_job()
 {
-    if (!within_reach())
+    if (!within_reach() || !target_allowed())
         return false;
     if (!connect_device()) {
-        emit log(tr("Initialize device error."));
+        no_device = !device_state.held_elsewhere;
+        emit log(no_device ? tr("Initialize device error.") : tr("The device is busy with another operation."));
         return false;
     }
     // The bootloader does not drive the cartridge bus: whatever a job read would be 0xFF.
@@ -66,7 +70,7 @@ bool FamicomThread::run_job()
     // for as long as they stay the same), so that a dump never waits for them.
     std::future<std::shared_ptr<const DatFiles>> dats;
     if (kind == RomDump)
-        dats = std::async(std::launch::async, load_dat_files, QStringList{dat_folder()} + extra_dat_folders);
+        dats = load_dat_files_in_background(QStringList{dat_folder()} + extra_dat_folders);
 
     const int size = job_size();
     // Zero-filled, and aligned so that the device's reads land in it directly.
@@ -102,7 +106,24 @@ bool FamicomThread::read_into_file(int size, std::future<std::shared_ptr<const D
     image_ = nullptr;
     if (!read)
         return false;
-    return kind == RomDump ? finish_dump(file, size, *dats.get()) : save_file(file, size_t(size));
+    if (kind == RomDump)
+        return finish_dump(file, size, dats);
+    if (!save_file(file, size_t(size)))
+        return false;
+    flag_blank_save();
+    return true;
+}
+
+void FamicomThread::flag_blank_save()
+{
+    const uint8_t first = buffer[0];
+    if (std::any_of(buffer, buffer + ram_size, [first](uint8_t b) { return b != first; }) ||
+        (first != 0x00 && first != 0xFF))
+        return;
+    // Kept, as a save never written may be blank; but open bus reads so too.
+    emit log(tr("The save reads as all 0x%1: the board or the RAM size may be wrong.")
+                 .arg(QLatin1String(first ? "FF" : "00")));
+    findings.blank_save = true;
 }
 
 void FamicomThread::filled(int end)
@@ -111,7 +132,7 @@ void FamicomThread::filled(int end)
         image_->filled(size_t(end));
 }
 
-bool FamicomThread::finish_dump(ImageFile &file, int size, const DatFiles &dats)
+bool FamicomThread::finish_dump(ImageFile &file, int size, std::future<std::shared_ptr<const DatFiles>> &dats)
 {
     const ImageCheck check = check_image(buffer, size_t(size), find_board(mmc_type)->header_offset);
     if (check.trimmed)
@@ -134,7 +155,7 @@ bool FamicomThread::finish_dump(ImageFile &file, int size, const DatFiles &dats)
     return true;
 }
 
-void FamicomThread::compare_with_known_dumps(size_t size, const DatFiles &dats)
+void FamicomThread::compare_with_known_dumps(size_t size, std::future<std::shared_ptr<const DatFiles>> &loading)
 {
     if (cartridge.headerCrc != 0) { // identified by a row of the title table
         if (findings.crc == cartridge.romCrc) {
@@ -147,6 +168,13 @@ void FamicomThread::compare_with_known_dumps(size_t size, const DatFiles &dats)
             findings.known_dump_differs = true;
         }
     }
+    // Read while the cartridge was; a folder that still holds the reader back is not waited for long.
+    if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        emit log(tr("The DAT files took too long to read: the dump is not compared with them."));
+        return;
+    }
+    const std::shared_ptr<const DatFiles> loaded = loading.get();
+    const DatFiles &dats = *loaded;
     for (const QString &problem : dats.problems)
         emit log(problem);
     if (dats.names.isEmpty())
@@ -156,8 +184,13 @@ void FamicomThread::compare_with_known_dumps(size_t size, const DatFiles &dats)
                                         QCryptographicHash::Sha1);
     };
     const std::vector<const DatEntry *> found = matching_entries(dats, findings.crc, quint32(size), sha1);
-    for (const DatEntry *entry : found)
-        emit log(tr("Verified: %1 (%2)").arg(entry->game, dats.names[entry->dat]));
+    QStringList said; // a game a DAT lists many times is named once
+    for (const DatEntry *entry : found) {
+        const QString line = tr("Verified: %1 (%2)").arg(entry->game, dats.names[entry->dat]);
+        if (!said.contains(line))
+            emit log(line);
+        said << line;
+    }
     if (found.empty())
         emit log(tr("Not in the loaded DAT files."));
     findings.verified = findings.verified || !found.empty();
@@ -238,10 +271,11 @@ bool FamicomThread::back_up_save()
         path = stem + QStringLiteral(" (%1).srm").arg(n);
     // QSaveFile flushes the file to disk before it takes its name.
     QSaveFile file(path);
-    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) ||
+    const bool folder_made = QDir().mkpath(folder);
+    if (!folder_made || !file.open(QIODevice::WriteOnly) ||
         file.write(reinterpret_cast<const char *>(copy.data()), ram_size) != ram_size || !file.commit()) {
-        emit log(tr("The cartridge's save could not be backed up to %1: nothing was written to the cartridge.")
-                     .arg(path));
+        emit log(tr("The cartridge's save could not be backed up to %1 (%2): nothing was written to the cartridge.")
+                     .arg(path, folder_made ? file.errorString() : tr("its folder cannot be made")));
         return false;
     }
     backup = path;
@@ -257,6 +291,10 @@ bool FamicomThread::within_reach()
         return false;
     }
     const bool rom = kind == RomDump;
+    if (!rom && ram_size == 0) {
+        emit log(tr("This cartridge has no save RAM."));
+        return false;
+    }
     const uint32_t reach = rom ? board->rom_reach : board->sram_reach;
     if (job_size() < 0 || uint32_t(job_size()) > reach) {
         // Beyond its reach a board shows mirrors or open bus, never the cartridge.
@@ -270,6 +308,16 @@ bool FamicomThread::within_reach()
     return true;
 }
 
+bool FamicomThread::target_allowed()
+{
+    if (kind == SaveWrite)
+        return true; // the save file is read, not written
+    const QString refusal = target_refusal(file_name, job_size());
+    if (!refusal.isEmpty())
+        emit log(refusal);
+    return refusal.isEmpty();
+}
+
 void FamicomThread::say_save_failed(const QString &why)
 {
     // The file is made beside the target and takes its name only when
@@ -281,18 +329,24 @@ void FamicomThread::say_save_failed(const QString &why)
 bool FamicomThread::load_save_file()
 {
     QFile file(file_name);
-    const bool opened = file.open(QIODevice::ReadOnly);
+    QString why;
+    const bool opened = open_regular_file(file, &why);
     emit log(tr("Read file :") + file_name);
     if (!opened) {
         emit log(tr("Open File error."));
+        emit log(why);
         return false;
     }
-    // A longer file is fine: only its first ram_size bytes are written.
+    const qint64 held = file.size();
     if (file.read(reinterpret_cast<char *>(buffer), ram_size) != ram_size) {
         emit log(tr("Read File error."));
+        emit log(tr("The file holds %1 bytes; the save RAM is %2 bytes.").arg(held).arg(ram_size));
         return false;
     }
     emit log(tr("Read ") + QString::number(ram_size) + tr(" Bytes"));
+    // A longer file is fine: only its first ram_size bytes are written.
+    if (held > ram_size)
+        emit log(tr("The file holds %1 bytes: its last %2 are left out.").arg(held).arg(held - ram_size));
     return true;
 }
 

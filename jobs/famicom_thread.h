@@ -19,6 +19,8 @@ public:
     QStringList extra_dat_folders;
 
     // What the last job found out; read once its run has finished.
+    // No device was found.
+    bool no_device = false;
     // The cartridge in the header area when it started.
     CartInfo cartridge;
     // Where the save a save write replaced is kept; "" when none was made.
@@ -31,6 +33,7 @@ public:
         bool checksum_ok = false;        // the internal checksum matches the header
         bool verified = false;           // a known-good dump has the same bytes
         bool known_dump_differs = false; // the identified title's known dump has other bytes
+        bool blank_save = false;         // a save read found every byte alike, 0xFF or 0x00
     } findings;
 
     void filled(int end) override;
@@ -57,10 +60,15 @@ private:
     // Runs the script of a dump or a save read with its file written as the bytes come.
     bool read_into_file(int size, std::future<std::shared_ptr<const DatFiles>> &dats);
     // The checksum, overdump and known-good lines of a dump, and its file.
-    bool finish_dump(ImageFile &file, int size, const DatFiles &dats);
-    void compare_with_known_dumps(size_t size, const DatFiles &dats);
-    // Whether the board reaches the job's size; says so when it does not.
+    bool finish_dump(ImageFile &file, int size, std::future<std::shared_ptr<const DatFiles>> &dats);
+    void compare_with_known_dumps(size_t size, std::future<std::shared_ptr<const DatFiles>> &dats);
+    // Whether the board reaches the job's size and the cartridge has the
+    // memory asked for; says so when not.
     bool within_reach();
+    // Says why the job may not end in its file, if it may not.
+    bool target_allowed();
+    // Says so when a save read found nothing but one byte value.
+    void flag_blank_save();
     bool load_save_file();
     bool save_file(ImageFile &file, size_t size);
     void say_save_failed(const QString &why);

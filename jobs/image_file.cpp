@@ -1,6 +1,11 @@
 #include "jobs/image_file.h"
 
 #include "common/crc32.h"
+#include "jobs/user_files.h"
+
+#include <QFile>
+
+#include <cstdio>
 
 #include <algorithm>
 
@@ -10,7 +15,10 @@ constexpr size_t write_at_least = 256 * 1024;
 
 } // namespace
 
-ImageFile::ImageFile(const QString &target, const uint8_t *buffer) : file_(target), buffer_(buffer) {}
+ImageFile::ImageFile(const QString &target, const uint8_t *buffer)
+    : file_(target), to_stdout_(is_standard_output(target)), buffer_(buffer)
+{
+}
 
 ImageFile::~ImageFile()
 {
@@ -19,6 +27,8 @@ ImageFile::~ImageFile()
 
 bool ImageFile::open()
 {
+    if (to_stdout_)
+        return true;
     // Unbuffered, so that a failed write says why (a full disk, say) when it happens.
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
@@ -28,6 +38,8 @@ bool ImageFile::open()
 
 void ImageFile::filled(size_t end)
 {
+    if (to_stdout_)
+        return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (end <= filled_)
@@ -82,6 +94,8 @@ void ImageFile::finish()
 
 bool ImageFile::commit(size_t size)
 {
+    if (to_stdout_)
+        return commit_to_stdout(size);
     filled(size);
     finish();
     if (failed_ || !file_.isOpen())
@@ -93,4 +107,18 @@ bool ImageFile::commit(size_t size)
         crc_ = crc32_buffer(buffer_, size);
     }
     return file_.commit();
+}
+
+bool ImageFile::commit_to_stdout(size_t size)
+{
+    QFile out;
+    std::fflush(stdout);
+    const bool written = out.open(fileno(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle) &&
+                         out.write(reinterpret_cast<const char *>(buffer_), qint64(size)) == qint64(size);
+    if (!written) {
+        stdout_error_ = out.errorString();
+        return false;
+    }
+    crc_ = crc32_buffer(buffer_, size);
+    return true;
 }

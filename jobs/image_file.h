@@ -3,6 +3,9 @@
 // own, as soon as it is in the buffer, so that after the last read only a
 // flush and a rename remain. Until commit() the target is never touched, and
 // a job that ends any other way leaves no file behind.
+//
+// The target "-" is standard output: the image goes there whole at commit(),
+// as it cannot be taken back there (an overdump is cut first).
 #pragma once
 
 #include <QSaveFile>
@@ -31,14 +34,17 @@ public:
     bool commit(size_t size);
     // CRC-32 of the committed file.
     uint32_t crc() const { return crc_; }
-    QString errorString() const { return file_.errorString(); }
+    QString errorString() const { return to_stdout_ ? stdout_error_ : file_.errorString(); }
 
 private:
     void write_pieces();
     // Asks the writer to stop and waits for it.
     void finish();
+    bool commit_to_stdout(size_t size);
 
     QSaveFile file_;
+    const bool to_stdout_;
+    QString stdout_error_;
     const uint8_t *buffer_;
     uint32_t crc_ = 0;
 

@@ -25,7 +25,8 @@ void UpdateThread::run()
 int UpdateThread::decide_and_update()
 {
     if (!connect_device()) {
-        emit log(tr("Can not found device Driver."));
+        emit log(device_state.held_elsewhere ? tr("The device is busy with another operation.")
+                                             : tr("Can not found device Driver."));
         return 0;
     }
     emit log(tr("Current version is: ") +
@@ -55,6 +56,8 @@ int UpdateThread::restart_into_bootloader()
     emit log(tr("Try reboot to bootloader please wait...."));
     send_boot_select(true);
     send_reset(); // whether it was taken shows at the reconnection
+    // The volume goes away now; nothing of it is kept open while it does.
+    platform::backend().release_files();
     emit log(tr("System reboot, please wait 5 s...."));
     for (int s = 4; s >= 0; --s) {
         platform::backend().sleep_ms(1000);
@@ -92,8 +95,10 @@ int UpdateThread::update()
         if (read_flash_check(address) != bank_check_values[j]) {
             send_flash_erase(address);
             os.sleep_ms(100);
-            send_flash_data(address, image.data() + flash_bank_size * size_t(j), flash_bank_size);
-            if (read_flash_check(address) != bank_check_values[j]) {
+            const bool sent = send_flash_data(address, image.data() + flash_bank_size * size_t(j), flash_bank_size) != 0;
+            if (!sent || read_flash_check(address) != bank_check_values[j]) {
+                if (stopped_answering(j))
+                    return 0;
                 emit log(tr("Error Write Firmware: ") + QString::number(j));
                 emit log(tr("Upgrade firmware failed!"));
                 return 0;
@@ -144,6 +149,8 @@ bool UpdateThread::verify_banks()
             bank = *apart;
         }
         const uint16_t value = read_flash_check(flash_base + flash_bank_size * uint32_t(bank));
+        if ((value == previous || value != bank_check_values[bank]) && stopped_answering(bank))
+            return false;
         if (value == previous) {
             emit log(tr("Bank %1's check value repeats the reply before it: the device may not have answered.")
                          .arg(bank));
@@ -159,5 +166,17 @@ bool UpdateThread::verify_banks()
         if (!separator)
             verified.push_back(bank);
     }
+    return true;
+}
+
+bool UpdateThread::stopped_answering(int bank)
+{
+    uint8_t identity[sizeof device_state.identity];
+    if (read_reply(identity_offset, identity, sizeof identity) != 0)
+        return false;
+    emit log(tr("The device stopped answering at bank %1: its firmware is partly written. Plug it in again and run "
+                "Update Firmware once more; the device waits in its bootloader until an update ends.")
+                 .arg(bank));
+    emit log(tr("Upgrade firmware failed!"));
     return true;
 }

@@ -1,12 +1,15 @@
 #include "platform/linux_backend.h"
 #include "platform/aligned_read.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform {
@@ -105,8 +108,10 @@ bool LinuxBackend::bind_volume(char letter)
 
 bool LinuxBackend::still_bound(const Bound &bound)
 {
-    Volume volume;
-    return volume_at(bound.letter, &volume) && volume.mount_point == bound.mount_point;
+    const LetterSlots letters = removable_volumes();
+    return std::any_of(letters.begin(), letters.end(), [&](const Volume &v) {
+        return v.mount_point == bound.mount_point && makedev(v.major, v.minor) == bound.device;
+    });
 }
 
 LinuxBackend::Bound LinuxBackend::bound()
@@ -165,6 +170,34 @@ void LinuxBackend::keep_open(const std::string &path)
     kept_.emplace(path, -1);
 }
 
+bool LinuxBackend::claim_volume()
+{
+    const Bound b = bound();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (claim_fd_ >= 0 || !b.letter)
+        return true;
+    // An advisory lock on the volume's root folder: the kernel holds it, so it
+    // reaches every program of every user, writes nothing on the device, and
+    // goes with the last descriptor of a program that ends. Where the root
+    // cannot be opened or locked (or is another volume by now, which the
+    // job's first access finds), the job goes on unclaimed.
+    const int fd = open(b.mount_point.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_dev != b.device) {
+        close(fd);
+        return true;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        close(fd);
+        return !held;
+    }
+    claim_fd_ = fd;
+    return true;
+}
+
 void LinuxBackend::release_files()
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -172,6 +205,9 @@ void LinuxBackend::release_files()
         if (kept.second >= 0)
             close(kept.second);
     kept_.clear();
+    if (claim_fd_ >= 0)
+        close(claim_fd_);
+    claim_fd_ = -1;
 }
 
 long LinuxBackend::write_file(const std::string &path, const void *data, size_t count)

@@ -24,6 +24,16 @@ std::vector<Volume> parse_mountinfo(const std::string &text);
 // Whether a volume is removable media as a desktop sees it.
 bool is_removable_volume(const Volume &volume);
 
+// The drive letters D to Z: slot n holds the volume at letter 'D' + n, or an
+// empty mount point when the letter is free.
+constexpr size_t letter_count = 23;
+using LetterSlots = std::vector<Volume>;
+// Brings the letters up to date with the volumes present now (in mount-point
+// order): a volume keeps the letter it had (known by its mount point and
+// device number), one gone frees its letter, and one new takes the lowest free
+// letter. A volume mounted during a job never moves the device's letter.
+void assign_letters(LetterSlots &slots, const std::vector<Volume> &present);
+
 // Opens a local file for reads past the page cache (O_DIRECT where the file
 // system takes it); -1 on failure, or when on_device is not 0 and the file
 // lies on another device.
@@ -54,6 +64,7 @@ public:
     bool bind_volume(char letter) override;
     long read_direct(const std::string &path, uint64_t offset, void *dest, size_t count) override;
     void keep_open(const std::string &path) override;
+    bool claim_volume() override;
     void release_files() override;
     long write_file(const std::string &path, const void *data, size_t count) override;
     void sleep_ms(unsigned ms) override;
@@ -67,27 +78,29 @@ private:
         dev_t device = 0;
     };
 
-    // Removable volumes in letter order, D first, as the mount table stands now.
-    std::vector<Volume> removable_volumes();
+    // The removable volumes at their letters, as the mount table stands now.
+    LetterSlots removable_volumes();
     // The volume a letter names now.
     bool volume_at(char letter, Volume *volume);
     Bound bound();
-    // Whether the bound letter still names its volume.
+    // Whether the bound volume is still mounted where it was.
     bool still_bound(const Bound &bound);
 
     // The bound volume's files keep_open asked for, by path, and their
     // descriptors once opened (-1 until the next read opens them).
     std::map<std::string, int> kept_;
 
-    std::mutex mutex_; // guards kept_ and bound_
+    std::mutex mutex_; // guards kept_, bound_ and claim_fd_
     Bound bound_;
+    // The bound volume's root, held open and flock()ed while it is claimed; -1 when not.
+    int claim_fd_ = -1;
 
     // The mount table kept open, so that the kernel can say when it changed,
-    // and the removable volumes it listed when it was last read.
+    // and the letters of the removable volumes it listed when it was last read.
     std::mutex table_mutex_;
     int mounts_fd_ = -1;
     bool table_read_ = false;
-    std::vector<Volume> known_;
+    LetterSlots letters_ = LetterSlots(letter_count);
 };
 
 } // namespace platform

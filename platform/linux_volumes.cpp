@@ -112,13 +112,34 @@ bool is_removable_volume(const Volume &volume)
     return file_says_one(sys + "/removable") || file_says_one(sys + "/../removable");
 }
 
+void assign_letters(LetterSlots &slots, const std::vector<Volume> &present)
+{
+    const auto same = [](const Volume &a, const Volume &b) {
+        return a.mount_point == b.mount_point && a.major == b.major && a.minor == b.minor;
+    };
+    slots.resize(letter_count);
+    for (Volume &slot : slots)
+        if (!slot.mount_point.empty() &&
+            std::none_of(present.begin(), present.end(), [&](const Volume &v) { return same(v, slot); }))
+            slot = Volume();
+    for (const Volume &v : present) {
+        if (std::any_of(slots.begin(), slots.end(), [&](const Volume &slot) { return same(v, slot); }))
+            continue;
+        const auto free = std::find_if(slots.begin(), slots.end(), [](const Volume &slot) { return slot.mount_point.empty(); });
+        if (free != slots.end())
+            *free = v;
+    }
+}
+
 LinuxBackend::~LinuxBackend()
 {
     if (mounts_fd_ >= 0)
         close(mounts_fd_);
+    if (claim_fd_ >= 0)
+        close(claim_fd_);
 }
 
-std::vector<Volume> LinuxBackend::removable_volumes()
+LetterSlots LinuxBackend::removable_volumes()
 {
     std::lock_guard<std::mutex> table_lock(table_mutex_);
     // The kernel flags the mount table as changed to whoever polls it (POLLPRI):
@@ -127,7 +148,7 @@ std::vector<Volume> LinuxBackend::removable_volumes()
         mounts_fd_ = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     pollfd changes{mounts_fd_, POLLPRI, 0};
     if (table_read_ && mounts_fd_ >= 0 && poll(&changes, 1, 0) == 0)
-        return known_;
+        return letters_;
     std::string text;
     char chunk[8192];
     ssize_t n = mounts_fd_ >= 0 && lseek(mounts_fd_, 0, SEEK_SET) == 0 ? 1 : -1;
@@ -136,31 +157,33 @@ std::vector<Volume> LinuxBackend::removable_volumes()
     table_read_ = n == 0;
     std::vector<Volume> removable;
     for (const Volume &v : parse_mountinfo(text))
-        if (is_removable_volume(v) && removable.size() < 23) // D to Z
+        if (is_removable_volume(v))
             removable.push_back(v);
-    known_ = removable;
-    return removable;
+    assign_letters(letters_, removable);
+    return letters_;
 }
 
 uint32_t LinuxBackend::drive_mask()
 {
+    const LetterSlots letters = removable_volumes();
     uint32_t mask = 0;
-    for (size_t i = 0; i < removable_volumes().size(); ++i)
-        mask |= 1u << (3 + i);
+    for (size_t i = 0; i < letters.size(); ++i)
+        if (!letters[i].mount_point.empty())
+            mask |= 1u << (3 + i);
     return mask;
 }
 
 bool LinuxBackend::is_removable(char letter)
 {
-    return letter >= 'D' && letter <= 'Z' && size_t(letter - 'D') < removable_volumes().size();
+    Volume volume;
+    return volume_at(letter, &volume);
 }
 
 std::string LinuxBackend::volume_label(char letter)
 {
-    const std::vector<Volume> volumes = removable_volumes();
-    if (letter < 'D' || letter > 'Z' || size_t(letter - 'D') >= volumes.size())
+    Volume v;
+    if (!volume_at(letter, &v))
         return {};
-    const Volume &v = volumes[letter - 'D'];
     const std::string device = starts_with(v.source, "/dev/") ? real_path(v.source) : std::string();
     if (!device.empty()) {
         const std::string by_label = "/dev/disk/by-label/";
@@ -189,10 +212,13 @@ std::string LinuxBackend::volume_root(char letter)
 
 bool LinuxBackend::volume_at(char letter, Volume *volume)
 {
-    const std::vector<Volume> volumes = removable_volumes();
-    if (letter < 'D' || letter > 'Z' || size_t(letter - 'D') >= volumes.size())
+    if (letter < 'D' || letter > 'Z')
         return false;
-    *volume = volumes[size_t(letter - 'D')];
+    const LetterSlots letters = removable_volumes();
+    const Volume &v = letters[size_t(letter - 'D')];
+    if (v.mount_point.empty())
+        return false;
+    *volume = v;
     return true;
 }
 

@@ -43,8 +43,15 @@ public:
     // release_files(): a job's many reads of one file then cost one open. The
     // file is checked to lie on the bound volume when it is opened.
     virtual void keep_open(const std::string &path) { (void)path; }
-    // Closes whatever keep_open kept open: no handle stays open between jobs,
-    // so the volume can always be taken away.
+    // Claims the bound volume for this program against every other program on
+    // the machine, until release_files() or another binding: two programs'
+    // commands on one device would each take the other's replies for their
+    // own. False when another program holds it. A program that ends, in
+    // whatever way, lets go of it. A backend that no other program can reach
+    // (a test's) has nothing to claim.
+    virtual bool claim_volume() { return true; }
+    // Closes whatever keep_open kept open and lets go of the claim: no handle
+    // stays open between jobs, so the volume can always be taken away.
     virtual void release_files() {}
     // Creates or truncates a file on the bound volume, writes count bytes and
     // returns once they are on the device. Returns the bytes written (fewer

@@ -5,6 +5,7 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace platform {
 
@@ -182,6 +183,7 @@ Win32Backend::Win32Backend()
 
 bool Win32Backend::bind_volume(char letter)
 {
+    release_files(); // the claim belongs to the old binding
     Bound bound;
     if (letter) {
         if (const std::optional<VolumeIdentity> volume = volume_identity(device_path(letter, "")))
@@ -207,6 +209,47 @@ long Win32Backend::read_direct(const std::string &path, uint64_t offset, void *d
     // reads drives not bound yet) from whatever the letter names.
     const Bound b = bound();
     return read_file_unbuffered(path, offset, dest, count, letter == b.letter ? &b.volume : nullptr);
+}
+
+std::string claim_name(const VolumeIdentity &volume)
+{
+    // Only the namespace may have a backslash: the GUID path's braces part, and the serial number.
+    const size_t open = volume.guid_path.find('{'), close = volume.guid_path.find('}');
+    const std::string guid = open != std::string::npos && close != std::string::npos && close > open
+                                 ? volume.guid_path.substr(open, close - open + 1)
+                                 : std::string();
+    char serial[9];
+    snprintf(serial, sizeof serial, "%08X", unsigned(volume.serial));
+    return "Local\\sfc-driver-device-" + guid + "-" + serial;
+}
+
+bool Win32Backend::claim_volume()
+{
+    const Bound b = bound();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (claim_ || !b.letter)
+        return true;
+    // The claim is a named object that exists while a program holds a handle
+    // to it: the one who made it holds the volume, and the system closes the
+    // handle of a program that ends. (A mutex's ownership would tie the claim
+    // to one thread; its mere existence does not.)
+    HANDLE made = CreateMutexA(nullptr, FALSE, claim_name(b.volume).c_str());
+    if (!made)
+        return true; // no object, no claim: the job goes on unclaimed
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(made);
+        return false;
+    }
+    claim_ = made;
+    return true;
+}
+
+void Win32Backend::release_files()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (claim_)
+        CloseHandle(static_cast<HANDLE>(claim_));
+    claim_ = nullptr;
 }
 
 long Win32Backend::write_file(const std::string &path, const void *data, size_t count)

@@ -61,6 +61,8 @@ public:
     std::string volume_root(char letter) override;
     bool bind_volume(char letter) override;
     long read_direct(const std::string &path, uint64_t offset, void *dest, size_t count) override;
+    bool claim_volume() override;
+    void release_files() override;
     long write_file(const std::string &path, const void *data, size_t count) override;
     void sleep_ms(unsigned ms) override;
 
@@ -73,8 +75,15 @@ private:
 
     Bound bound();
 
-    std::mutex mutex_;
+    std::mutex mutex_; // guards bound_ and claim_
     Bound bound_;
+    // While the bound volume is claimed: the handle of the named object that
+    // stands for the claim (a HANDLE); null when not.
+    void *claim_ = nullptr;
 };
+
+// The name of the object that stands for a claim on the volume, the same in
+// every program of the session.
+std::string claim_name(const VolumeIdentity &volume);
 
 } // namespace platform

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -78,7 +79,9 @@ TEST(TabDialog, EscapeDoesNotCloseTheWindow)
     EXPECT_TRUE(dialog.isVisible());
 
     FirstCommandHeld held(fake);
+    QTemporaryDir dir;
     job->mmc_type = board_lorom;
+    job->file_name = dir.filePath("held.sfc");
     job->start();
     held.talking.acquire();
     escape();
@@ -101,7 +104,9 @@ TEST(TabDialog, ClosingDuringAStalledReadKeepsTheWindowResponsive)
     FamicomThread *job = main->famicomThread;
 
     FirstCommandHeld held(fake);
+    QTemporaryDir dir;
     job->mmc_type = board_lorom;
+    job->file_name = dir.filePath("held.sfc");
     job->start();
     held.talking.acquire();
 

@@ -169,3 +169,24 @@ TEST(HeaderReader, TableMatchTakesTheRowWithoutAskingTheDevice)
     EXPECT_EQ(info.headerCrc, 0xEDC99FF3u);
     EXPECT_EQ(info.romCrc, 0xB19ED489u);
 }
+
+// The title as a file name: never a hidden file, no character a file system
+// refuses, nothing Windows drops at the end, never empty.
+TEST(HeaderReader, FileTitleIsAPlainVisibleName)
+{
+    const struct {
+        const char *title, *file;
+    } cases[] = {
+        {"SUPER GAME           ", "SUPER GAME"},
+        {".HIDDEN", "HIDDEN"},
+        {" ..DOTS. ", "DOTS"},
+        {"A/B:C*D?", "A_B_C_D_"},
+        {"...", "cartridge"},
+        {"                     ", "cartridge"},
+    };
+    for (const auto &c : cases) {
+        CartInfo info;
+        info.title = QString::fromLatin1(c.title);
+        EXPECT_EQ(file_title(info), c.file) << c.title;
+    }
+}

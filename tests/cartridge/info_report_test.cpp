@@ -73,7 +73,14 @@ TEST(InfoReport, ConsoleLinesAndTheProfileAfterEachOutcome)
          device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: DEVSIM TEST CART     ",
                                     "Year: unknow", "Publisher: unknow", "MMC Type: hirom", "ROM Size: 4096KB",
                                     "RAM Size: 0KB", "<hr><br>"},
-         {"HIROM", "32 Mbit", "16 K"}},
+         {"HIROM", "32 Mbit", "None"}}, // no save job runs on it
+        {"an S-DD1 test cartridge of 8 MiB: a size the profile has no row for",
+         [](devsim::InProcessBackend &b) { b.add_device('D', cart(devsim::Board::mbit96, 0x800000, 0x2000)); },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: DEVSIM TEST CART     ",
+                                    "Year: unknow", "Publisher: unknow", "MMC Type: Star Ocean 96Mbit",
+                                    "ROM Size: 8192KB", "RAM Size: 8KB",
+                                    "The profile has no ROM size of 8192KB: it keeps 8 Mbit.", "<hr><br>"},
+         {"96MROM", "8 Mbit", "8 K"}},
         {"an ExHiROM test cartridge: its header's exponent says more than the board reaches",
          [](devsim::InProcessBackend &b) { b.add_device('D', cart(devsim::Board::exhirom, 0x600000, 0x2000)); },
          device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: DEVSIM TEST CART     ",
@@ -156,7 +163,7 @@ TEST(InfoReport, ConsoleLinesAndTheProfileAfterEachOutcome)
     }
 }
 
-TEST(InfoReport, RefusesWhileAnotherOperationHoldsTheDevice)
+TEST(InfoReport, RefusesWhileAnotherOperationOrProgramHoldsTheDevice)
 {
     devsim::InProcessBackend backend;
     devsim::Device &device = backend.add_device('D', cart(devsim::Board::lorom, 0x100000, 0x2000));
@@ -169,6 +176,15 @@ TEST(InfoReport, RefusesWhileAnotherOperationHoldsTheDevice)
     release_device();
     EXPECT_EQ(lines, QStringList{"The device is busy with another operation."});
     EXPECT_EQ(device.counters().executed, 0u);
+
+    // Another program holds the device: refused the same way, nothing sent.
+    lines.clear();
+    backend.hold_elsewhere('D', true);
+    EXPECT_EQ(report_cartridge_info(profile, [&lines](const QString &line) { lines << line; }).result,
+              InfoOutcome::busy);
+    EXPECT_EQ(lines, QStringList{"The device is busy with another operation."});
+    EXPECT_EQ(device.counters().executed, 0u);
+    backend.hold_elsewhere('D', false);
 
     // Twice in a row: the whole report again, device lines included.
     lines.clear();

@@ -75,7 +75,7 @@ TEST(Settings, NewPanel)
     EXPECT_EQ(rows(s.mmcTypeBox), (QStringList{"LOROM", "HIROM", "EXHIROM", "96MROM", "HOMEBREW", "SPC7110", "SA1"}));
     EXPECT_EQ(rows(s.romSizeBox), (QStringList{"1 Mbit", "2 Mbit", "4 Mbit", "8 Mbit", "12 Mbit", "16 Mbit",
                                                "20 Mbit", "24 Mbit", "32 Mbit", "40 Mbit", "48 Mbit", "96 Mbit"}));
-    EXPECT_EQ(rows(s.ramSizeBox), (QStringList{"2 K", "4 K", "8 K", "16 K", "32 K", "64 K", "128 K"}));
+    EXPECT_EQ(rows(s.ramSizeBox), (QStringList{"2 K", "4 K", "8 K", "16 K", "32 K", "64 K", "128 K", "None"}));
 
     EXPECT_EQ(s.sysTypeBox->currentIndex(), 0);
     EXPECT_EQ(s.getSysType(), 0);
@@ -127,7 +127,7 @@ TEST(Settings, SelectByValue)
     } cases[] = {
         {mmc, 3, "EXHIROM"},      {mmc, 5, "HOMEBREW"},      {mmc, 0, nullptr},         {mmc, 8, nullptr},
         {rom, 2097152, "16 Mbit"}, {rom, 12582912, "96 Mbit"}, {rom, 8388608, nullptr}, {rom, 786432, nullptr},
-        {rom, 1310720, nullptr},  {ram, 32768, "32 K"},      {ram, 1024, nullptr},      {ram, 0, nullptr},
+        {rom, 1310720, nullptr},  {ram, 32768, "32 K"},      {ram, 1024, nullptr},      {ram, 0, "None"}, // no save RAM
     };
     const struct {
         const List &list;

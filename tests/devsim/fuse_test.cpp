@@ -2,6 +2,7 @@
 // plugged-in device. Needs /dev/fuse and the right to mount; under CI it must run.
 #include "devlink/devlink.h"
 #include "devsim/rom_builder.h"
+#include "platform/linux_backend.h"
 #include "tests/support/fuse_volume.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,7 @@ TEST(FuseVolume, FoundByThePlatformLayerAndFreshOnlyPastTheCache)
     EXPECT_NE(cached[0], fresh[0]);
     EXPECT_TRUE(buffered_read(reply_file, 16) == cached) << "a buffered read shows the cached, stale reply";
 
+    release_device(); // the claim on the volume goes: nothing of it stays open
     ASSERT_TRUE(volume.unmount());
     const std::vector<uint8_t> sram = read_file(volume.path("save.srm"));
     ASSERT_EQ(sram.size(), 0x2000u) << "SRAM written back at unmount";
@@ -101,4 +103,26 @@ TEST(FuseVolume, ForWineFreshOnEveryOpenAndALabelFile)
     EXPECT_EQ(std::string(label.begin(), label.end()), "MY STICK");
     EXPECT_LT(open(label_file.c_str(), O_WRONLY), 0);
     EXPECT_EQ(errno, EACCES);
+}
+
+// The claim on a device volume reaches past this program: another program's
+// backend (a description of its own, as flock counts) cannot claim it until it
+// is let go. The claim holds the volume's root open; released, it can go.
+TEST(FuseVolume, AClaimHoldsOffOtherPrograms)
+{
+    fuse_volume::Volume volume;
+    MOUNT_OR_SKIP(volume, {});
+    platform::LinuxBackend first, second;
+    char letter = 'D';
+    while (letter < 'Z' && first.volume_root(letter) != volume.mount_point())
+        ++letter;
+    ASSERT_TRUE(first.bind_volume(letter));
+    ASSERT_TRUE(second.bind_volume(letter));
+    EXPECT_TRUE(first.claim_volume());
+    EXPECT_FALSE(second.claim_volume());
+    first.release_files();
+    EXPECT_TRUE(second.claim_volume());
+    EXPECT_FALSE(first.claim_volume());
+    second.release_files();
+    EXPECT_TRUE(volume.unmount()) << "nothing of the claim is left open";
 }

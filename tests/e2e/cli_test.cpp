@@ -10,7 +10,14 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -18,6 +25,7 @@ struct Outcome {
     int status = -1;
     QStringList out; // standard output's lines
     QString err;
+    QByteArray raw; // standard output as it came
 };
 
 struct Cli : ::testing::Test {
@@ -33,25 +41,34 @@ struct Cli : ::testing::Test {
 
     QString file(const char *name) const { return QString::fromStdString(volume.path(name)); }
 
-    // Mounts a LoROM cartridge of 1 Mbit with an 8 KiB save, with these options too.
+    // Mounts a LoROM cartridge of 1 Mbit with an 8 KiB save (or the save
+    // given, whose size the header then says), with these options too.
     void plug(std::vector<std::string> options = {}, bool bad_checksum = false)
     {
         devsim::RomSpec recipe;
         recipe.title = "CLI CART";
         recipe.rom_size = 0x20000;
-        recipe.sram_size = 0x2000;
+        recipe.sram_size = uint32_t(sram.size());
         recipe.bad_checksum = bad_checksum;
         rom = bytes(devsim::build_rom(recipe));
         ASSERT_TRUE(write_file(file("cart.sfc"), rom));
-        ASSERT_TRUE(write_file(file("cart.srm"), sram));
-        options.insert(options.begin(), {"--rom=" + volume.path("cart.sfc"), "--sram=" + volume.path("cart.srm")});
+        options.insert(options.begin(), "--rom=" + volume.path("cart.sfc"));
+        if (!sram.isEmpty()) {
+            ASSERT_TRUE(write_file(file("cart.srm"), sram));
+            options.insert(options.begin(), "--sram=" + volume.path("cart.srm"));
+        }
         MOUNT_OR_SKIP(volume, options);
     }
 
-    static Outcome run(const QStringList &arguments, const std::function<void(QProcess &)> &meanwhile = nullptr)
+    // Runs sfc-cli; with a shell line instead, that line, where "$0" is sfc-cli.
+    static Outcome run(const QStringList &arguments, const std::function<void(QProcess &)> &meanwhile = nullptr,
+                       const QString &shell_line = QString())
     {
         QProcess cli;
-        cli.start(QStringLiteral(SFC_CLI_PROGRAM), arguments);
+        if (shell_line.isEmpty())
+            cli.start(QStringLiteral(SFC_CLI_PROGRAM), arguments);
+        else
+            cli.start("/bin/sh", {"-c", shell_line, QStringLiteral(SFC_CLI_PROGRAM)});
         Outcome r;
         if (!cli.waitForStarted())
             return r;
@@ -59,11 +76,22 @@ struct Cli : ::testing::Test {
             meanwhile(cli);
         cli.waitForFinished(60000);
         r.status = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
-        r.out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n');
+        r.raw = cli.readAllStandardOutput();
+        r.out = QString::fromUtf8(r.raw).split('\n');
         if (r.out.last().isEmpty())
             r.out.removeLast();
         r.err = QString::fromUtf8(cli.readAllStandardError());
         return r;
+    }
+
+    // Waits until the running sfc-cli has printed a line holding `text`.
+    static void wait_for_line(QProcess &cli, const QByteArray &text)
+    {
+        QByteArray seen;
+        while (!seen.contains(text) && cli.state() == QProcess::Running) {
+            cli.waitForReadyRead(100);
+            seen = cli.peek(1 << 20);
+        }
     }
 };
 
@@ -197,6 +225,10 @@ TEST_F(Cli, NoDeviceAndWrongOptions)
         {{"info"}, 3},
         {{"info", "--json"}, 3},
         {{"dump", "x.sfc"}, 3},
+        {{"dump", "x.sfc", "--board", "lorom", "--rom-size", "1M"}, 3}, // no Info asked: still no device
+        {{"write-save", "x.srm", "--board", "lorom", "--ram-size", "8K"}, 3},
+        {{"dump", "x.sfc", "--dat", "/no/such/folder"}, 2},
+        {{"write-save", "-"}, 2},
         {{"devices"}, 3},
         {{}, 2},
         {{"bogus"}, 2},
@@ -220,4 +252,163 @@ TEST_F(Cli, NoDeviceAndWrongOptions)
     }
     EXPECT_EQ(run({"info", "--json"}).out.join(""), "{    \"cartridge\": null,    \"device\": null}");
     EXPECT_EQ(run({"--version"}).out, QStringList{"sfc-cli 3.0.0"});
+}
+
+// Two programs on one device: the second is refused, sends nothing, and the
+// first one's dump is the cartridge byte for byte.
+TEST_F(Cli, ASecondProgramIsRefusedWhileTheFirstHasTheDevice)
+{
+    plug({"--max-read-rate=64K"});
+    const QString first = file("first.sfc"), second = file("second.sfc");
+    Outcome info, dump;
+    const Outcome r = run({"dump", first}, [&](QProcess &cli) {
+        wait_for_line(cli, "Start dump rom...");
+        info = run({"info"});
+        dump = run({"dump", second, "--board", "lorom", "--rom-size", "1M"});
+    });
+    EXPECT_EQ(info.status, 1);
+    EXPECT_EQ(info.out, QStringList{"The device is busy with another operation."});
+    EXPECT_EQ(dump.status, 1);
+    EXPECT_EQ(dump.out.mid(dump.out.size() - 2),
+              QStringList({"The device is busy with another operation.", ">Operation failure."}));
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
+    EXPECT_TRUE(contents(first) == rom);
+    EXPECT_EQ(run({"info"}).status, 0) << "free again once the first has ended";
+}
+
+// Standard output takes the file itself (its lines go to standard error);
+// what is not a regular file is refused, and stays what it was.
+TEST_F(Cli, TargetsThatAreNoRegularFiles)
+{
+    plug();
+    Outcome r = run({"dump", "-"});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.raw == rom) << "the image, and nothing else, on standard output";
+    EXPECT_TRUE(r.err.contains("Save file success.-")) << qPrintable(r.err);
+    r = run({"read-save", "-"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.raw == sram);
+
+    const QString fifo = file("fifo"), node = file("null"), link = file("link.sfc");
+    ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    // A device node of this test's own, in its own folder: the machine's /dev/null is never a target.
+    ASSERT_EQ(mknod(node.toUtf8().constData(), S_IFCHR | 0600, makedev(1, 3)), 0) << std::strerror(errno);
+    ASSERT_TRUE(QFile::link(node, link));
+    const struct {
+        const char *command;
+        QString target;
+    } cases[] = {{"dump", fifo}, {"dump", node}, {"dump", link}, {"read-save", fifo}, {"read-save", link}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.target));
+        r = run({c.command, c.target});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out.mid(r.out.size() - 2),
+                  QStringList({c.target + " is not a regular file: nothing was read or written.", ">Operation failure."}));
+    }
+    struct stat st;
+    EXPECT_TRUE(stat(fifo.toUtf8().constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(stat(node.toUtf8().constData(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    // A save file that is a FIFO no one writes: refused at once.
+    r = run({"write-save", fifo});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.contains(fifo + " is not a regular file.")) << qPrintable(r.out.join('\n'));
+}
+
+// A name that is not UTF-8 cannot be held without becoming another name: it
+// is refused, and no file of any name is made or replaced.
+TEST_F(Cli, ANameThatIsNotUtf8IsRefused)
+{
+    plug();
+    ASSERT_TRUE(QDir().mkpath(file("out")));
+    ASSERT_TRUE(write_file(file("out") + "/\uFFFDber.sfc", "an unrelated file"));
+    const Outcome r = run({}, nullptr, "cd '" + file("out") + "' && exec \"$0\" dump \"$(printf '\\334ber.sfc')\"");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains("is not UTF-8 text")) << qPrintable(r.err);
+    EXPECT_EQ(QDir(file("out")).entryList(QDir::Files), QStringList{"\uFFFDber.sfc"});
+    EXPECT_TRUE(contents(file("out") + "/\uFFFDber.sfc") == "an unrelated file");
+}
+
+// A cartridge without save RAM: no save job unless a size is given; a save
+// that then reads as open bus is kept, flagged, with an exit status of its own.
+TEST_F(Cli, ACartridgeWithoutSaveRam)
+{
+    sram.clear();
+    plug();
+    const QString save = file("game.srm");
+    ASSERT_TRUE(write_file(save, pattern(0x2000, 9)));
+    for (const char *command : {"read-save", "write-save"}) {
+        const Outcome r = run({command, save});
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_EQ(r.out.mid(r.out.size() - 2), QStringList({"This cartridge has no save RAM.", ">Operation failure."}));
+    }
+    EXPECT_TRUE(contents(save) == pattern(0x2000, 9));
+
+    const Outcome r = run({"read-save", save, "--ram-size", "8K"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_TRUE(r.out.contains("The save reads as all 0xFF: the board or the RAM size may be wrong."))
+        << qPrintable(r.out.join('\n'));
+    EXPECT_TRUE(contents(save) == QByteArray(0x2000, char(0xFF))) << "kept";
+}
+
+// A device in its bootloader is named, not a missing board or size.
+TEST_F(Cli, ADeviceInItsBootloaderIsNamed)
+{
+    plug({"--mode=bootloader"});
+    const Outcome r = run({"dump", file("boot.sfc")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, QStringList({"Device in bootloader mode.", "Please reinsert usb cable.", ">Operation failure."}));
+    EXPECT_TRUE(r.err.isEmpty()) << qPrintable(r.err);
+}
+
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) in the middle of a save write
+// stop it after the piece it is writing: the lines say where it stopped and
+// where the save it replaced is kept, which holds the save as it was.
+TEST_F(Cli, SignalsInTheMiddleOfASaveWrite)
+{
+    sram = pattern(0x8000, 10);
+    plug({"--max-write-rate=32K"}); // half a second for each 8 KiB piece
+    const QString fresh = file("fresh.srm");
+    const QByteArray written = pattern(0x8000, 11);
+    ASSERT_TRUE(write_file(fresh, written));
+    QByteArray cartridge = sram; // what the cartridge holds before each round
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const Outcome r = run({"write-save", fresh}, [signal](QProcess &cli) {
+            wait_for_line(cli, "Start write save...");
+            kill(pid_t(cli.processId()), signal);
+        });
+        EXPECT_EQ(r.status, 128 + signal);
+        ASSERT_GE(r.out.size(), 5);
+        const QStringList end = r.out.mid(r.out.size() - 4);
+        EXPECT_EQ(end[0], "Canceled by user.");
+        const QRegularExpressionMatch stopped =
+            QRegularExpression("^SRAM write stopped at save offset 0x([246]000): the cartridge's save is now partly "
+                               "written\\.$")
+                .match(end[1]);
+        ASSERT_TRUE(stopped.hasMatch()) << qPrintable(end[1]);
+        const QString kept = "The save the cartridge held before is kept in ";
+        ASSERT_TRUE(end[2].startsWith(kept)) << qPrintable(end[2]);
+        EXPECT_TRUE(contents(end[2].mid(kept.size())) == cartridge);
+        EXPECT_EQ(end[3], ">Operation failure.");
+        const int offset = stopped.captured(1).toInt(nullptr, 16);
+        cartridge.replace(0, offset, written.left(offset));
+    }
+    ASSERT_TRUE(volume.unmount());
+    EXPECT_TRUE(contents(file("cart.srm")) == cartridge);
+}
+
+// Ctrl-C once the dump is saved: the exit status says the file is there.
+TEST_F(Cli, ALateCtrlCLeavesTheStatusOfTheSavedFile)
+{
+    plug();
+    const QString dump = file("late.sfc");
+    const Outcome r = run({"dump", dump}, [](QProcess &cli) {
+        wait_for_line(cli, "Save file success.");
+        kill(pid_t(cli.processId()), SIGINT);
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(contents(dump) == rom);
 }

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <cstring>
+#include <memory>
 
 #include <sys/mount.h>
 
@@ -182,9 +183,10 @@ TEST_F(Faults, ReadOnlyOutputFolder)
     EXPECT_EQ(run_job(main->dumpButton, elsewhere), dumped(elsewhere, rom));
 }
 
-// The disk fills up while the dump is saved: the file it would replace stays
-// whole, and no partial file is left.
-TEST_F(Faults, DiskFullWhileSaving)
+// A disk without room for the dump: known before the cartridge is read, and
+// said; the file it would replace stays whole, and no partial file is left. A
+// Write RAM whose backup finds the disk full says why, and writes nothing.
+TEST_F(Faults, NoRoomOnTheDisk)
 {
     TmpFs disk(volume.path("full"), "size=1m");
     SKIP_OR_FAIL_ON(disk.trouble);
@@ -193,14 +195,29 @@ TEST_F(Faults, DiskFullWhileSaving)
     const QByteArray earlier = pattern(960 * 1024, 3);
     ASSERT_TRUE(write_file(name, earlier));
     const QStringList lines = run_job(main->dumpButton, name);
-    EXPECT_TRUE(lines.contains("Save file error." + name)) << qPrintable(lines.join('\n'));
-    expect_failed(lines, "No space left on device: a file of that name is left as it was.", name, earlier,
-                  {"game.sfc"});
+    EXPECT_FALSE(lines.contains("Start dump rom...")) << qPrintable(lines.join('\n'));
+    expect_failed(lines, file("full") + " has 65536 bytes free and the file needs 131072: nothing was read.", name,
+                  earlier, {"game.sfc"});
 
     // A save fits in what is left.
     const QString save = file("full") + "/game.srm";
     EXPECT_EQ(run_job(main->readRamButton, save), save_read(save, sram));
     EXPECT_TRUE(contents(name) == earlier);
+
+    // The data folder on that disk, filled to the last byte.
+    qputenv("XDG_DATA_HOME", file("full/data").toUtf8());
+    ASSERT_TRUE(QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/saves"));
+    QFile filler(file("full/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    while (filler.write(QByteArray(4096, 'f')) == 4096) {
+    }
+    filler.close();
+    const QStringList written = run_job(main->writeRamButton, save);
+    ASSERT_GE(written.size(), 2);
+    EXPECT_TRUE(written[written.size() - 2].contains(" (No space left on device): nothing was written to the cartridge."))
+        << qPrintable(written.join('\n'));
+    EXPECT_EQ(written.last(), ">Operation failure.");
+    EXPECT_EQ(run_job(main->readRamButton, out("after.srm")), save_read(out("after.srm"), sram)) << "the save as it was";
 }
 
 TEST_F(Faults, SaveFilesShorterAndLongerThanTheRam)
@@ -211,11 +228,13 @@ TEST_F(Faults, SaveFilesShorterAndLongerThanTheRam)
 
     EXPECT_EQ(run_job(main->writeRamButton, shorter),
               QStringList({"Writing save to cartridge from file:", shorter, "Read file :" + shorter,
-                           "Read File error.", ">Operation failure."}));
+                           "Read File error.", "The file holds 32767 bytes; the save RAM is 32768 bytes.",
+                           ">Operation failure."}));
     expect_idle();
     EXPECT_EQ(run_job(main->readRamButton, check), save_read(check, sram)) << "nothing was written";
 
-    const QStringList lines = run_job(main->writeRamButton, longer);
+    QStringList lines = run_job(main->writeRamButton, longer);
+    EXPECT_EQ(lines.takeAt(4), "The file holds 65536 bytes: its last 32768 are left out.");
     EXPECT_EQ(lines, save_written(longer, 0x8000, newest_backup()));
     ASSERT_TRUE(volume.unmount());
     EXPECT_TRUE(contents(file("cart.srm")) == pattern(0x10000, 5).left(0x8000)) << "its first 32 KiB";
@@ -310,10 +329,32 @@ TEST_F(Faults, SlowDeviceAndCancel)
     EXPECT_EQ(run_job(main->dumpButton, name), dumped(name, rom));
 }
 
+// A volume mounted while a job runs (a USB stick plugged in), whose mount
+// point sorts before the device's, takes a letter of its own: the device keeps
+// its letter and the job ends well.
+TEST_F(Faults, AVolumeMountedDuringAJobMovesNothing)
+{
+    TmpFs media("/media", "size=1m");
+    SKIP_OR_FAIL_ON(media.trouble);
+    replug({"--max-read-rate=200K"});
+    const QString name = out("game.sfc");
+    std::unique_ptr<TmpFs> stick;
+    const QMetaObject::Connection plug_in =
+        QObject::connect(main->famicomThread, &FamicomThread::set_progress, main, [&] {
+            if (!stick)
+                stick = std::make_unique<TmpFs>("/media/A STICK", "size=1m");
+        });
+    const QStringList lines = run_job(main->dumpButton, name);
+    QObject::disconnect(plug_in);
+    ASSERT_TRUE(stick && stick->trouble.empty());
+    EXPECT_EQ(lines, dumped(name, rom));
+    EXPECT_EQ(QDir("/media/A STICK").entryList(QDir::Files), QStringList());
+}
+
 // The device's volume goes away in the middle of a job while another device
-// and a plain removable volume are mounted. The drive letters move down, but
-// nothing is written to the other volumes, nor into the folder the device's
-// volume leaves behind, and the job fails.
+// and a plain removable volume are mounted. The letters of those stay where
+// they were; nothing is written to the other volumes, nor into the folder the
+// device's volume leaves behind, and the job fails.
 TEST_F(Faults, NothingIsWrittenAnywhereButTheBoundDevice)
 {
     // /media holds the desktop's removable media; this namespace's own, empty,
@@ -358,7 +399,7 @@ TEST_F(Faults, NothingIsWrittenAnywhereButTheBoundDevice)
         << qPrintable(lines.join('\n'));
     EXPECT_EQ(lines.last(), ">Operation failure.");
     EXPECT_FALSE(QFile::exists(name));
-    EXPECT_EQ(files_on("/media/STICK"), QStringList()) << "nothing on the stick, now at the device's letter";
+    EXPECT_EQ(files_on("/media/STICK"), QStringList()) << "nothing on the stick";
     EXPECT_EQ(files_on(first->mount_point()), QStringList()) << "nothing in the folder left behind";
     EXPECT_EQ(files_on(second->mount_point()), on_second);
     EXPECT_EQ(QFileInfo(QString::fromStdString(second->path("SFC-DEVSIM/CMD.CMD"))).size(), 0)

@@ -83,7 +83,10 @@ TEST_F(Update, CutOffHalfWayThenCompletedByTheNextRun)
                                            "Current version is: SFC_PCB02_FW303"}) +
                                   countdown() +
                                   QStringList({"Start update firmware.", "Updating...", "Update success for bank: 19",
-                                               "Update success for bank: 18", "Error Write Firmware: 17",
+                                               "Update success for bank: 18",
+                                               "The device stopped answering at bank 17: its firmware is partly "
+                                               "written. Plug it in again and run Update Firmware once more; the "
+                                               "device waits in its bootloader until an update ends.",
                                                "Upgrade firmware failed!", ">Operation failure."}));
     expect_idle();
 

@@ -14,7 +14,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -161,7 +164,9 @@ TEST_F(Job, LogLinesOfASuccessfulDumpAndSaveWrite)
     write_file(save, QByteArray(0x4000, 'x'));
     run(FamicomThread::SaveWrite, devsim::Board::lorom, save, 0x20000, 0x2000);
     ASSERT_EQ(backups().size(), 1);
-    EXPECT_EQ(out.lines, (QStringList{"Read file :" + save, "Read 8192 Bytes", "Start dump save...", "Dump save finish.",
+    EXPECT_EQ(out.lines, (QStringList{"Read file :" + save, "Read 8192 Bytes",
+                                      "The file holds 16384 bytes: its last 8192 are left out.", "Start dump save...",
+                                      "Dump save finish.",
                                       "The cartridge's save is backed up in " + backups()[0], "Start write save...",
                                       "Write save finish."}));
 }
@@ -183,13 +188,14 @@ TEST_F(Job, FailuresEndTheJobAndTouchNoFile)
         {"no device", FamicomThread::RomDump, existing, [](Job &) {}, {"Initialize device error."}},
         {"save file missing", FamicomThread::SaveWrite, dir.filePath("none.srm"),
          [](Job &t) { t.plug(cartridge(devsim::Board::lorom, 0x20000, 0x2000)); },
-         {"Read file :" + dir.filePath("none.srm"), "Open File error."}},
+         {"Read file :" + dir.filePath("none.srm"), "Open File error.", "No such file or directory"}},
         {"save file short", FamicomThread::SaveWrite, dir.filePath("short.srm"),
          [this](Job &t) {
              t.plug(cartridge(devsim::Board::lorom, 0x20000, 0x2000));
              write_file(dir.filePath("short.srm"), QByteArray(8191, 1));
          },
-         {"Read file :" + dir.filePath("short.srm"), "Read File error."}},
+         {"Read file :" + dir.filePath("short.srm"), "Read File error.",
+          "The file holds 8191 bytes; the save RAM is 8192 bytes."}},
         {"script missing", FamicomThread::RomDump, existing,
          [](Job &t) {
              t.plug(cartridge(devsim::Board::lorom, 0x20000));
@@ -458,7 +464,8 @@ TEST_F(Job, ASaveWriteKeepsTheSaveItReplaces)
     run(FamicomThread::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x2000);
     EXPECT_TRUE(out.lines.last().startsWith("The cartridge's save could not be backed up to " + folder + "/DEVSIM TEST CART "))
         << qPrintable(out.lines.last());
-    EXPECT_TRUE(out.lines.last().endsWith(".srm: nothing was written to the cartridge."));
+    EXPECT_TRUE(out.lines.last().endsWith(".srm (its folder cannot be made): nothing was written to the cartridge."))
+        << qPrintable(out.lines.last());
     EXPECT_EQ(out.errors.back(), 0);
     EXPECT_EQ(device.sram(), before);
     QFile::remove(folder);
@@ -576,4 +583,193 @@ TEST_F(Job, VerifyAfterWriteCatchesABadWrite)
             EXPECT_EQ(out.errors.back(), 1);
         }
     }
+}
+
+// A dump or a save read ends only in a regular file, or in a name nothing has
+// yet: whatever else a name reaches (a FIFO, a folder, either through a link)
+// is refused before the device is asked, and left as it was.
+TEST_F(Job, TargetsThatAreNoRegularFilesAreRefusedBeforeTheDeviceIsAsked)
+{
+    const QString fifo = dir.filePath("fifo"), link = dir.filePath("link.sfc"), folder = dir.filePath("folder");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, link));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        QString file, line;
+    } cases[] = {
+        {"", "No file name was given: nothing was read."},
+        {fifo, fifo + " is not a regular file: nothing was read or written."},
+        {link, link + " is not a regular file: nothing was read or written."},
+        {folder, folder + " is not a regular file: nothing was read or written."},
+    };
+    for (const auto &c : cases) {
+        for (int kind : {int(FamicomThread::RomDump), int(FamicomThread::SaveRead)}) {
+            SCOPED_TRACE(qPrintable(c.file + " " + QString::number(kind)));
+            unplug_all();
+            devsim::Device &device = plug(cartridge(devsim::Board::lorom, 0x20000, 0x2000));
+            out.lines.clear();
+            run(kind, devsim::Board::lorom, c.file, 0x20000, 0x2000);
+            EXPECT_EQ(out.lines, QStringList{c.line});
+            EXPECT_EQ(out.errors.back(), 0);
+            EXPECT_EQ(device.counters().executed, 0u);
+        }
+    }
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile()) << "still a FIFO";
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+// A save file that is a FIFO with no writer (or a link to one) is refused at
+// once: the job never waits in the open, and nothing reaches the cartridge.
+TEST_F(Job, ASaveFileThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    const QString fifo = dir.filePath("save.srm"), link = dir.filePath("link.srm");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, link));
+    for (const QString &name : {fifo, link}) {
+        SCOPED_TRACE(qPrintable(name));
+        unplug_all();
+        devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000, 0x2000);
+        config.sram.assign(0x2000, 0x77);
+        devsim::Device &device = plug(config);
+        out.lines.clear();
+        run(FamicomThread::SaveWrite, devsim::Board::lorom, name, 0x20000, 0x2000);
+        EXPECT_EQ(out.lines.mid(out.lines.size() - 3),
+                  (QStringList{"Read file :" + name, "Open File error.", name + " is not a regular file."}));
+        EXPECT_EQ(out.errors.back(), 0);
+        EXPECT_EQ(device.sram(), std::vector<uint8_t>(0x2000, 0x77));
+    }
+}
+
+// Info records a cartridge without save RAM; no save job runs on it.
+TEST_F(Job, NoSaveJobRunsOnACartridgeWithoutSaveRam)
+{
+    const QString save = dir.filePath("none.srm");
+    write_file(save, QByteArray(0x2000, 1));
+    for (int kind : {int(FamicomThread::SaveRead), int(FamicomThread::SaveWrite)}) {
+        unplug_all();
+        devsim::Device &device = plug(cartridge(devsim::Board::lorom, 0x20000, 0));
+        out.lines.clear();
+        run(kind, devsim::Board::lorom, save, 0x20000, 0);
+        EXPECT_EQ(out.lines, QStringList{"This cartridge has no save RAM."});
+        EXPECT_EQ(out.errors.back(), 0);
+        EXPECT_EQ(device.counters().executed, 0u);
+    }
+    EXPECT_EQ(read_file(save), QByteArray(0x2000, 1));
+}
+
+// A save that reads as one byte value throughout is kept, but flagged: a save
+// never written may be blank, and so does open bus read.
+TEST_F(Job, ASaveThatReadsAllAlikeIsKeptButFlagged)
+{
+    const struct {
+        uint8_t fill;
+        bool alike;
+        const char *line;
+    } cases[] = {
+        {0xFF, true, "The save reads as all 0xFF: the board or the RAM size may be wrong."},
+        {0x00, true, "The save reads as all 0x00: the board or the RAM size may be wrong."},
+        {0x5A, true, nullptr},
+        {0x00, false, nullptr},
+    };
+    const QString save = dir.filePath("blank.srm");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.fill));
+        unplug_all();
+        devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000, 0x2000);
+        config.sram.assign(0x2000, c.fill);
+        if (!c.alike)
+            config.sram[0x1FFF] = 1;
+        const std::vector<uint8_t> sram = config.sram;
+        plug(config);
+        out.lines.clear();
+        run(FamicomThread::SaveRead, devsim::Board::lorom, save, 0x20000, 0x2000);
+        EXPECT_EQ(out.errors.back(), 1);
+        EXPECT_EQ(read_file(save), bytes(sram));
+        EXPECT_EQ(worker.findings.blank_save, c.line != nullptr);
+        EXPECT_EQ(out.lines.filter("The save reads as all"), c.line ? QStringList{c.line} : QStringList{});
+    }
+}
+
+// Cancel pressed while a save is being written: the console says where the
+// write stopped and where the save it replaced is kept, which the backup holds.
+TEST_F(Job, ACancelInTheMiddleOfASaveWriteSaysWhereItStopped)
+{
+    devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000, 0x8000);
+    for (size_t i = 0; i < config.sram.size(); ++i)
+        config.sram[i] = uint8_t(i * 3 + (i >> 8));
+    const std::vector<uint8_t> before = config.sram;
+    devsim::Device &device = plug(config);
+    const QString fresh = dir.filePath("fresh.srm");
+    write_file(fresh, QByteArray(0x8000, 0x42));
+
+    // Once the first 8 KiB piece of the write is in, Cancel.
+    std::atomic<bool> writing{false};
+    const auto armed = QObject::connect(&worker, &FamicomThread::log, &worker, [&](const QString &line) {
+        writing = writing || line == "Start write save...";
+    }, Qt::DirectConnection);
+    const auto cancel = QObject::connect(&worker, &FamicomThread::set_progress, &worker, [&](int ile, int) {
+        if (writing && ile > 0)
+            worker.canceled();
+    }, Qt::DirectConnection);
+    run(FamicomThread::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x8000);
+    QObject::disconnect(armed);
+    QObject::disconnect(cancel);
+
+    ASSERT_EQ(backups().size(), 1);
+    EXPECT_EQ(out.lines.mid(out.lines.size() - 2),
+              (QStringList{"Canceled by user.\nSRAM write stopped at save offset 0x2000: the cartridge's save is now "
+                           "partly written.",
+                           "The save the cartridge held before is kept in " + backups()[0]}));
+    EXPECT_EQ(out.errors.back(), 0);
+    EXPECT_EQ(read_file(backups()[0]), bytes(before));
+    std::vector<uint8_t> partly = before;
+    std::fill_n(partly.begin(), 0x2000, 0x42);
+    EXPECT_EQ(device.sram(), partly);
+}
+
+// Another program using the device: said, and nothing is sent. No device: said,
+// and known to the caller (sfc-cli's exit status).
+TEST_F(Job, AnotherProgramOnTheDeviceOrNoDevice)
+{
+    devsim::Device &device = plug(cartridge(devsim::Board::lorom, 0x20000, 0x2000));
+    backend->hold_elsewhere('D', true);
+    run(FamicomThread::RomDump, devsim::Board::lorom, dir.filePath("held.sfc"), 0x20000, 0x2000);
+    EXPECT_EQ(out.lines, QStringList{"The device is busy with another operation."});
+    EXPECT_EQ(device.counters().executed, 0u);
+    EXPECT_FALSE(worker.no_device);
+    EXPECT_FALSE(QFile::exists(dir.filePath("held.sfc")));
+
+    unplug_all();
+    out.lines.clear();
+    run(FamicomThread::RomDump, devsim::Board::lorom, dir.filePath("none.sfc"), 0x20000, 0x2000);
+    EXPECT_EQ(out.lines, QStringList{"Initialize device error."});
+    EXPECT_TRUE(worker.no_device);
+}
+
+// DAT files as users have them: a name that is a FIFO or a link to one is
+// named and never waited for; a game a DAT lists twice is named once, on one
+// line.
+TEST_F(Job, DatFilesThatAreNoRegularFilesAreNamedAndNeverWaitedFor)
+{
+    devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x40000);
+    const std::vector<uint8_t> rom = config.rom;
+    plug(config);
+    ASSERT_TRUE(QDir().mkpath(dat_folder()));
+    const QString fifo = dat_folder() + "/fifo.dat";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, dat_folder() + "/link.xml"));
+    const QString entry = QString("<rom name=\"x.sfc\" size=\"%1\" crc=\"%2\"/>")
+                              .arg(rom.size())
+                              .arg(crc32_buffer(rom.data(), rom.size()), 8, 16, QLatin1Char('0'));
+    write_file(dat_folder() + "/twice.dat",
+               ("<datafile><header><name>Set&#10;Two</name></header><game name=\"Two&#13;&#10;Lines\">" + entry +
+                entry + "</game><game name=\"Two&#13;&#10;Lines\">" + entry + "</game></datafile>")
+                   .toUtf8());
+    run(FamicomThread::RomDump, devsim::Board::lorom, dir.filePath("game.sfc"), 0x40000, 0x2000);
+    EXPECT_EQ(out.errors.back(), 1);
+    EXPECT_TRUE(out.lines.contains("DAT file fifo.dat cannot be read: " + fifo + " is not a regular file."))
+        << qPrintable(out.lines.join('\n'));
+    EXPECT_TRUE(out.lines.contains("DAT file link.xml cannot be read: " + dat_folder() + "/link.xml is not a regular file."));
+    EXPECT_EQ(out.lines.filter("Verified"), QStringList{"Verified: Two  Lines (Set Two)"});
 }

@@ -155,14 +155,16 @@ TEST(UpdateThread, DecisionsAndOutcomes)
          },
          {"Current version is: BOOT_SFC301", "Start update firmware.", "Update init error."}, 0,
          [](devsim::Device &d, const WorkerLog &) { EXPECT_EQ(d.flash_image(), devsim::default_flash_image()); }},
-        {"a bank still differs after writing: the lower banks are left alone",
+        {"the device stops answering at a bank: the lower banks are left alone",
          [](devsim::DeviceConfig &c) {
              c.mode = devsim::Mode::bootloader;
              c.flash = older_firmware("SFC_PCB02_FW303", {12, 3});
              // init, update init, erase 0, checks of banks 19 to 12, erase 12: then the cable comes out.
              c.faults.vanish_after_commands = 12;
          },
-         {"Current version is: BOOT_SFC301", "Start update firmware.", "Updating...", "Error Write Firmware: 12",
+         {"Current version is: BOOT_SFC301", "Start update firmware.", "Updating...",
+          "The device stopped answering at bank 12: its firmware is partly written. Plug it in again and run Update "
+          "Firmware once more; the device waits in its bootloader until an update ends.",
           "Upgrade firmware failed!"},
          0,
          [](devsim::Device &d, const WorkerLog &out) {

@@ -37,6 +37,50 @@ TEST(Mountinfo, ParsesSortsAndTellsRemovableMediaApart)
     EXPECT_TRUE(platform::is_removable_volume(v[4]));
 }
 
+// Drive letters as volumes come and go: a known volume keeps its letter, one
+// gone frees it, and a new one takes the lowest free letter, so that a stick
+// mounted during a job never moves the device's letter.
+TEST(DriveLetters, KeptWhileTheVolumeStaysNewOnesTakeTheLowestFree)
+{
+    const auto volume = [](const char *mount_point, unsigned minor) {
+        Volume v;
+        v.mount_point = mount_point;
+        v.minor = minor;
+        return v;
+    };
+    const Volume device = volume("/media/me/SFC", 50), stick = volume("/media/me/A STICK", 51),
+                 card = volume("/media/me/CARD", 52), device_again = volume("/media/me/SFC", 53);
+    const struct {
+        const char *what;
+        std::vector<Volume> present; // in mount-point order
+        std::vector<std::string> letters; // D, E, ...: mount points, "" for a free letter
+    } steps[] = {
+        {"the device alone", {device}, {"/media/me/SFC"}},
+        {"a stick that sorts first: the device keeps D", {stick, device}, {"/media/me/SFC", "/media/me/A STICK"}},
+        {"the device gone: D free", {stick}, {"", "/media/me/A STICK"}},
+        {"a card takes the free D", {stick, card}, {"/media/me/CARD", "/media/me/A STICK"}},
+        {"the device back, another volume at its old place: F", {stick, card, device_again},
+         {"/media/me/CARD", "/media/me/A STICK", "/media/me/SFC"}},
+    };
+    platform::LetterSlots slots;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        platform::assign_letters(slots, step.present);
+        ASSERT_EQ(slots.size(), platform::letter_count);
+        for (size_t i = 0; i < slots.size(); ++i)
+            EXPECT_EQ(slots[i].mount_point, i < step.letters.size() ? step.letters[i] : "") << char('D' + i);
+    }
+    EXPECT_EQ(slots[2].minor, 53u);
+
+    // More volumes than letters: the first 23 get one.
+    std::vector<Volume> many;
+    for (unsigned i = 0; i < 30; ++i)
+        many.push_back(volume(("/media/v" + std::to_string(100 + i)).c_str(), i));
+    slots.clear();
+    platform::assign_letters(slots, many);
+    EXPECT_EQ(slots.back().mount_point, "/media/v122");
+}
+
 TEST(DirectRead, AlignedAndUnalignedRequestsDeliverTheRightBytes)
 {
     char path[] = "/var/tmp/sfc-direct-XXXXXX"; // not tmpfs, so O_DIRECT is really taken where possible

@@ -162,3 +162,22 @@ TEST(Win32Backend, DriveLettersAndBinding)
     EXPECT_TRUE(os.bind_volume(0));
     EXPECT_EQ(os.write_file(file, sector, sizeof sector), -1) << "unbound again";
 }
+
+// One program at a time on a volume: a second backend (another program, as
+// far as the system can tell) cannot claim what the first holds, until it lets
+// go or binds another volume.
+TEST(Win32Backend, AClaimHoldsOffEveryOtherProgram)
+{
+    platform::Win32Backend first, second;
+    EXPECT_TRUE(first.claim_volume()) << "nothing bound, nothing to claim";
+    ASSERT_TRUE(first.bind_volume('C'));
+    ASSERT_TRUE(second.bind_volume('C'));
+    EXPECT_TRUE(first.claim_volume());
+    EXPECT_TRUE(first.claim_volume()) << "a claim held is held";
+    EXPECT_FALSE(second.claim_volume());
+    first.release_files();
+    EXPECT_TRUE(second.claim_volume());
+    EXPECT_FALSE(first.claim_volume());
+    EXPECT_TRUE(second.bind_volume(0)); // a binding ends its claim
+    EXPECT_TRUE(first.claim_volume());
+}
