@@ -29,7 +29,8 @@ int special_board(uint8_t map_mode, uint8_t chip, int plain)
         return board_spc7110;
     if (map_mode == 0x25 || map_mode == 0x35)
         return board_exhirom;
-    if (map_mode == 0x23)
+    // Map mode 0x23 is the SA-1's; chips 0x34 and 0x35 are SA-1 games' by every reference.
+    if (map_mode == 0x23 || chip == 0x34 || chip == 0x35)
         return board_sa1;
     return plain;
 }
@@ -118,18 +119,19 @@ bool identifyCartridge(uint8_t *area, CartInfo &info)
     info.mmcType = special_board(map_mode, chip, info.mmcType);
 
     const uint8_t tenth_title_char = area[title_at + 9] & 0x0F;
+    const uint8_t power = uint8_t(area[rom_exponent_at] - 7);
+    const uint32_t exponent_megabits = power < 32 ? 1u << power : 0;
     uint32_t megabits;
     if (chip == 0x45) {
         megabits = 48;
     } else if (chip == 0xF3 && (tenth_title_char == 2 || tenth_title_char == 3)) {
         megabits = tenth_title_char == 2 ? 12 : 16;
-    } else if (chip == 0xF5 && map_flag == 1) {
-        megabits = 24;
+    } else if (chip == 0xF5 && map_flag == 1 && exponent_megabits > 24) {
+        megabits = 24; // the 3 MiB game's header says 4 MiB; a 2 MiB one's says 2 MiB
     } else if (chip == 0xF9 && map_flag == 1) {
         megabits = 40;
     } else {
-        const uint8_t power = uint8_t(area[rom_exponent_at] - 7);
-        megabits = power < 32 ? 1u << power : 0;
+        megabits = exponent_megabits;
     }
     info.romSize = megabits << 17;
 

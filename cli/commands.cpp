@@ -120,7 +120,7 @@ int run_update()
         return exit_no_device;
     }
     // Cut off half way the device would stay in its bootloader: it is let finish.
-    const RefuseSignals refused("sfc-cli: the firmware update cannot be stopped; it ends on its own.\n");
+    refuse_signals("sfc-cli: the firmware update cannot be stopped; it ends on its own.\n");
     UpdateThread update;
     const int result = run_to_end(update);
     return result == 1 ? exit_ok : exit_failed;

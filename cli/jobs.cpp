@@ -134,12 +134,13 @@ int run_cartridge_job(const JobRequest &request)
     job.cancel_requested = false;
     print_line(QString::fromLatin1(started(request.kind)) + QLatin1Char('\n') + job.file_name);
 
-    const CancelOnSignals stop(job.cancel_requested);
+    cancel_on_signals(&job.cancel_requested);
     const int result = run_to_end(job);
+    cancel_on_signals(nullptr);
 
     // A job that ended well despite a late signal has its file: the status says so.
-    if (result != 1 && stop.caught())
-        return exit_signalled + stop.caught();
+    if (result != 1 && caught_signal())
+        return exit_signalled + caught_signal();
     if (job.no_device)
         return exit_no_device;
     if (result != 1)

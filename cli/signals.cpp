@@ -2,22 +2,21 @@
 
 #include <csignal>
 #include <cstring>
+#include <initializer_list>
 
 #include <unistd.h>
 
 namespace {
 
-constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
-
-std::atomic<bool> *cancel_request = nullptr;
-volatile std::sig_atomic_t caught_signal = 0;
+std::atomic<std::atomic<bool> *> cancel_request{nullptr};
+volatile std::sig_atomic_t caught = 0;
 const char *refusal = nullptr;
 
 void cancel(int signal)
 {
-    caught_signal = signal;
-    if (cancel_request)
-        *cancel_request = true;
+    caught = signal;
+    if (std::atomic<bool> *request = cancel_request.load())
+        *request = true;
 }
 
 void refuse(int)
@@ -26,40 +25,27 @@ void refuse(int)
         (void)!write(STDERR_FILENO, refusal, std::strlen(refusal));
 }
 
-void handle_all(void (*handler)(int))
+void handle(void (*handler)(int))
 {
-    for (int signal : stop_signals)
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signal, handler);
 }
 
 } // namespace
 
-CancelOnSignals::CancelOnSignals(std::atomic<bool> &request)
+void cancel_on_signals(std::atomic<bool> *request)
 {
-    caught_signal = 0;
-    cancel_request = &request;
-    handle_all(cancel);
+    cancel_request = request;
+    handle(cancel);
 }
 
-CancelOnSignals::~CancelOnSignals()
+int caught_signal()
 {
-    handle_all(SIG_DFL);
-    cancel_request = nullptr;
+    return caught;
 }
 
-int CancelOnSignals::caught() const
-{
-    return caught_signal;
-}
-
-RefuseSignals::RefuseSignals(const char *why)
+void refuse_signals(const char *why)
 {
     refusal = why;
-    handle_all(refuse);
-}
-
-RefuseSignals::~RefuseSignals()
-{
-    handle_all(SIG_DFL);
-    refusal = nullptr;
+    handle(refuse);
 }

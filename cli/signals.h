@@ -1,28 +1,18 @@
 // The signals that would end sfc-cli in the middle of a job: Ctrl-C (SIGINT),
-// kill's default (SIGTERM) and a closed terminal (SIGHUP).
+// kill's default (SIGTERM) and a closed terminal (SIGHUP). Once handled, they
+// stay so until the program ends: one that comes after the job has ended
+// changes nothing, and the exit status still says what happened to the file.
 #pragma once
 
 #include <atomic>
 
-// While one lives, each of them asks the job to stop as Cancel does: the job
-// ends after the piece it is moving, and says so.
-class CancelOnSignals {
-public:
-    explicit CancelOnSignals(std::atomic<bool> &cancel_request);
-    ~CancelOnSignals();
-    CancelOnSignals(const CancelOnSignals &) = delete;
-    CancelOnSignals &operator=(const CancelOnSignals &) = delete;
+// From now on each of them sets the job's cancel request (nothing once it is
+// null again), as Cancel does: the job ends after the piece it is moving, and
+// says so.
+void cancel_on_signals(std::atomic<bool> *cancel_request);
+// The signal that came since, 0 when none did.
+int caught_signal();
 
-    // The signal that came, 0 when none did.
-    int caught() const;
-};
-
-// While one lives, each of them is refused with a line on standard error:
-// what runs must not be cut off half way.
-class RefuseSignals {
-public:
-    explicit RefuseSignals(const char *why);
-    ~RefuseSignals();
-    RefuseSignals(const RefuseSignals &) = delete;
-    RefuseSignals &operator=(const RefuseSignals &) = delete;
-};
+// From now on each of them is refused with this line on standard error: what
+// runs must not be cut off half way.
+void refuse_signals(const char *why);

@@ -3,10 +3,14 @@
 // read this table; nothing else says what a board code means.
 #pragma once
 
+#include "common/checksum.h"
+
 #include <cstddef>
 #include <cstdint>
 
-// The MMC type codes the profile stores. There is no code 0.
+// The MMC type codes the profile stores. There is no code 0. The simulated
+// device numbers its boards alike (devsim/boards.h). Where each fact comes
+// from: devsim/README.md, "Bus maps".
 enum BoardCode : int {
     board_lorom = 1,
     board_hirom = 2,
@@ -28,25 +32,33 @@ struct BoardInfo {
     // Its save sits behind a write protection the mapper script lifts: every
     // save write is read back, so that a protection that held is never a success.
     bool verify_save_writes;
+    ChecksumRule checksum;    // how its games sum their internal checksum
 };
 
 inline constexpr BoardInfo board_table[] = {
     // ROM in 32 KiB halves of banks 80-FF; SRAM in 32 KiB windows of banks 70-7D.
-    {board_lorom, "LOROM", "MMC Type: lorom", "sfc_lorom.nut", 0x400000, 0x70000, 0x7FC0, false},
-    // ROM in 64 KiB banks C0-FF; SRAM in 8 KiB windows of banks 20-3F.
-    {board_hirom, "HIROM", "MMC Type: hirom", "sfc_hirom.nut", 0x400000, 0x40000, 0xFFC0, false},
-    // ROM at C0-FF, then 40-7D; SRAM in 8 KiB windows of banks 80-BF.
-    {board_exhirom, "EXHIROM", "MMC Type: exhirom", "sfc_exhirom.nut", 0x7E0000, 0x80000, 0x40FFC0, false},
-    // Twelve 1 MiB chunks behind the bank registers at 00:4804-4807; SRAM as LoROM.
-    {board_mbit96, "96MROM", "MMC Type: Star Ocean 96Mbit", "sfc_96mbit.nut", 0xC00000, 0x70000, 0x7FC0, false},
+    {board_lorom, "LOROM", "MMC Type: lorom", "sfc_lorom.nut", 0x400000, 0x70000, 0x7FC0, false,
+     ChecksumRule::mirrored},
+    // ROM in 64 KiB banks C0-FF; SRAM in 8 KiB windows of banks 30-3F, which every HiROM board decodes.
+    {board_hirom, "HIROM", "MMC Type: hirom", "sfc_hirom.nut", 0x400000, 0x20000, 0xFFC0, false,
+     ChecksumRule::mirrored},
+    // ROM at C0-FF, then 40-7D; SRAM in 8 KiB windows of banks A0-BF, which every reading agrees on.
+    {board_exhirom, "EXHIROM", "MMC Type: exhirom", "sfc_exhirom.nut", 0x7E0000, 0x40000, 0x40FFC0, false,
+     ChecksumRule::mirrored},
+    // Twelve 1 MiB chunks behind the S-DD1's bank registers at 00:4804-4807;
+    // SRAM at 70:0000-7FFF, where every reading agrees.
+    {board_mbit96, "96MROM", "MMC Type: Star Ocean 96Mbit", "sfc_96mbit.nut", 0xC00000, 0x8000, 0x7FC0, false,
+     ChecksumRule::mirrored},
     // LoROM-style ROM; SRAM in 8 KiB windows of banks 30-3F. Only the user
     // chooses it, so the Info report has no line for it.
-    {board_homebrew, "HOMEBREW", nullptr, "sfc_homebrew.nut", 0x400000, 0x20000, 0x7FC0, false},
+    {board_homebrew, "HOMEBREW", nullptr, "sfc_homebrew.nut", 0x400000, 0x20000, 0x7FC0, false,
+     ChecksumRule::mirrored},
     // 1 MiB of program ROM, then eight 1 MiB chunks of data ROM behind the
-    // registers at 00:4831-4833; 8 KiB of SRAM.
-    {board_spc7110, "SPC7110", "MMC Type: spc7110", "sfc_spc7110.nut", 0x900000, 0x2000, 0xFFC0, false},
-    // ROM linear at C0-FF; BW-RAM linear at 40-43.
-    {board_sa1, "SA1", "MMC Type: sa1", "sfc_sa1.nut", 0x400000, 0x40000, 0x7FC0, true},
+    // registers at 00:4831-4834; 8 KiB of SRAM.
+    {board_spc7110, "SPC7110", "MMC Type: spc7110", "sfc_spc7110.nut", 0x900000, 0x2000, 0xFFC0, false,
+     ChecksumRule::spc7110},
+    // ROM linear at C0-FF; BW-RAM read linearly at 40-43, written in 8 KiB blocks at 00:6000.
+    {board_sa1, "SA1", "MMC Type: sa1", "sfc_sa1.nut", 0x400000, 0x40000, 0x7FC0, true, ChecksumRule::mirrored},
 };
 inline constexpr size_t board_count = sizeof board_table / sizeof board_table[0];
 

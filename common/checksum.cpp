@@ -43,7 +43,13 @@ uint32_t mirrored_sum(const uint8_t *data, size_t size)
 
 } // namespace
 
-uint16_t snes_checksum(const uint8_t *rom, size_t size)
+uint16_t snes_checksum(const uint8_t *rom, size_t size, ChecksumRule rule)
 {
-    return uint16_t(mirrored_sum(rom, size));
+    switch (rule) {
+    case ChecksumRule::mirrored:
+        return uint16_t(mirrored_sum(rom, size));
+    case ChecksumRule::spc7110:
+        return uint16_t(sum(rom, size) * (size == 0x300000 ? 2 : 1));
+    }
+    return 0;
 }

@@ -4,6 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
-// A size that is not a power of two counts its top part repeated up to the
-// next power of two, as the cartridge's address lines mirror it.
-uint16_t snes_checksum(const uint8_t *rom, size_t size);
+// How a board's games sum a ROM whose size is not a power of two.
+enum class ChecksumRule {
+    // Its top part repeated up to the next power of two, as the cartridge's
+    // address lines mirror it.
+    mirrored,
+    // The SPC7110's games: the image as it is; a 3 MiB one summed twice.
+    spc7110,
+};
+
+uint16_t snes_checksum(const uint8_t *rom, size_t size, ChecksumRule rule = ChecksumRule::mirrored);

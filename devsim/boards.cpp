@@ -19,6 +19,9 @@ struct Window {
     int chunk_register = -1;   // the register whose value picks a 1 MiB ROM chunk
     uint8_t chunk_mask = 0x0F; // the bits of that value that count
     int enable_register = -1;  // the register whose bit 7 must be set for the window to answer
+    bool read_only = false;    // bus writes do not reach its memory
+    // Works out what an address reaches where the registers decide more than a chunk.
+    BusTarget (*decide)(uint32_t address, const BankRegisters &registers) = nullptr;
 };
 
 constexpr auto rom = BusTarget::rom;
@@ -34,8 +37,8 @@ constexpr Window lorom_map[] = {
 };
 
 constexpr Window hirom_map[] = {
-    {0x20, 0x3F, 0x6000, 0x7FFF, sram, 0, 0x2000},
-    {0xA0, 0xBF, 0x6000, 0x7FFF, sram, 0, 0x2000},
+    {0x30, 0x3F, 0x6000, 0x7FFF, sram, 0, 0x2000},
+    {0xB0, 0xBF, 0x6000, 0x7FFF, sram, 0, 0x2000},
     {0xC0, 0xFF, 0x0000, 0xFFFF, rom, 0, 0x10000},
     {0x40, 0x7D, 0x0000, 0xFFFF, rom, 0, 0x10000},
     {0x00, 0x3F, 0x8000, 0xFFFF, rom, 0x8000, 0x10000},
@@ -43,7 +46,7 @@ constexpr Window hirom_map[] = {
 };
 
 constexpr Window exhirom_map[] = {
-    {0x80, 0xBF, 0x6000, 0x7FFF, sram, 0, 0x2000},
+    {0xA0, 0xBF, 0x6000, 0x7FFF, sram, 0, 0x2000},
     {0xC0, 0xFF, 0x0000, 0xFFFF, rom, 0, 0x10000},
     {0x80, 0xBF, 0x8000, 0xFFFF, rom, 0x8000, 0x10000},
     {0x40, 0x7D, 0x0000, 0xFFFF, rom, 0x400000, 0x10000},
@@ -53,7 +56,7 @@ constexpr Window exhirom_map[] = {
 constexpr Window mbit96_map[] = {
     {0x00, 0x3F, 0x4804, 0x4807, reg, 0, 0},
     {0x80, 0xBF, 0x4804, 0x4807, reg, 0, 0},
-    {0x70, 0x7D, 0x0000, 0x7FFF, sram, 0, 0x8000},
+    {0x70, 0x70, 0x0000, 0x7FFF, sram, 0, 0x8000},
     {0x00, 0x3F, 0x8000, 0xFFFF, rom, 0, 0x8000},
     {0x80, 0xBF, 0x8000, 0xFFFF, rom, 0, 0x8000},
     {0xC0, 0xCF, 0x0000, 0xFFFF, rom, 0, 0x10000, 0},
@@ -69,31 +72,58 @@ constexpr Window homebrew_map[] = {
     {0x80, 0xFF, 0x8000, 0xFFFF, rom, 0, 0x8000},
 };
 
-// Registers 0-3 are 00:4830-4833: the SRAM enable, then the data ROM chunk of
-// D0-DF, E0-EF and F0-FF (data ROM starts after the 1 MiB of program ROM).
+// Registers 0-4 are 00:4830-4834: the SRAM enable, the data ROM chunks of
+// D0-DF, E0-EF and F0-FF, and the data ROM size.
+//
+// What D0-FF show: the chunk its register picks, cut down to the data ROM
+// size that 4834's low two bits set (1 << n MiB: 1 MiB at power-up, so E0 and
+// F0 repeat chunk 0 until 4834 is written); a chunk from 4 on reads nothing
+// unless n is 3; with 4834 bit 2 set, D0-DF show program ROM.
+BusTarget spc7110_data_window(uint32_t address, const BankRegisters &r)
+{
+    const uint32_t bank = address >> 16 & 0xFF, low = address & 0xFFFF, run = 0x10000 - low;
+    const uint8_t size_bits = r[4] & 3;
+    const uint32_t window = (bank - 0xD0) >> 4; // 0 for D0-DF, 1 for E0-EF, 2 for F0-FF
+    const uint32_t in_window = (bank & 0x0F) << 16 | low;
+    if (window == 0 && (r[4] & 4))
+        return {BusTarget::rom, in_window, run}; // the program ROM's 1 MiB
+    const uint32_t data = uint32_t(r[1 + window] & 7) * chunk_size + in_window;
+    if (size_bits != 3 && (data & 0x400000))
+        return {BusTarget::open_bus, 0, run};
+    return {BusTarget::data_rom, data & ((chunk_size << size_bits) - 1), run};
+}
+
 constexpr Window spc7110_map[] = {
-    {0x00, 0x3F, 0x4830, 0x4833, reg, 0, 0},
-    {0x80, 0xBF, 0x4830, 0x4833, reg, 0, 0},
+    {0x00, 0x3F, 0x4830, 0x4834, reg, 0, 0},
+    {0x80, 0xBF, 0x4830, 0x4834, reg, 0, 0},
     {0x00, 0x3F, 0x6000, 0x7FFF, sram, 0, 0, -1, 0x0F, 0},
     {0x80, 0xBF, 0x6000, 0x7FFF, sram, 0, 0, -1, 0x0F, 0},
     {0x00, 0x0F, 0x8000, 0xFFFF, rom, 0x8000, 0x10000},
     {0x80, 0x8F, 0x8000, 0xFFFF, rom, 0x8000, 0x10000},
     {0xC0, 0xCF, 0x0000, 0xFFFF, rom, 0, 0x10000},
-    {0xD0, 0xDF, 0x0000, 0xFFFF, rom, chunk_size, 0x10000, 1, 0x07},
-    {0xE0, 0xEF, 0x0000, 0xFFFF, rom, chunk_size, 0x10000, 2, 0x07},
-    {0xF0, 0xFF, 0x0000, 0xFFFF, rom, chunk_size, 0x10000, 3, 0x07},
+    {0xD0, 0xFF, 0x0000, 0xFFFF, rom, 0, 0, -1, 0x0F, -1, false, spc7110_data_window},
 };
 
-// Registers 0 and 1 are 00:2226 (the SNES side's BW-RAM write enable, bit 7)
-// and 00:2228 (the write-protected area: the first 256 << n bytes).
+// Registers 0-2 are 00:2226 (the SNES side's BW-RAM write enable, bit 7),
+// 00:2228 (the write-protected area: the first 256 << n bytes) and 00:2224
+// (the 8 KiB block of BW-RAM that 6000-7FFF shows). All three are write-only.
+BusTarget sa1_bwram_block(uint32_t address, const BankRegisters &r)
+{
+    const uint32_t low = address & 0xFFFF;
+    return {BusTarget::sram, uint32_t(r[2] & 0x1F) * 0x2000 + (low - 0x6000), 0x8000 - low};
+}
+
 constexpr Window sa1_map[] = {
+    {0x00, 0x3F, 0x2224, 0x2224, reg, 2, 0},
+    {0x80, 0xBF, 0x2224, 0x2224, reg, 2, 0},
     {0x00, 0x3F, 0x2226, 0x2226, reg, 0, 0},
     {0x80, 0xBF, 0x2226, 0x2226, reg, 0, 0},
     {0x00, 0x3F, 0x2228, 0x2228, reg, 1, 0},
     {0x80, 0xBF, 0x2228, 0x2228, reg, 1, 0},
-    {0x00, 0x3F, 0x6000, 0x7FFF, sram, 0, 0},
-    {0x80, 0xBF, 0x6000, 0x7FFF, sram, 0, 0},
-    {0x40, 0x43, 0x0000, 0xFFFF, sram, 0, 0x10000},
+    {0x00, 0x3F, 0x6000, 0x7FFF, sram, 0, 0, -1, 0x0F, -1, false, sa1_bwram_block},
+    {0x80, 0xBF, 0x6000, 0x7FFF, sram, 0, 0, -1, 0x0F, -1, false, sa1_bwram_block},
+    // Read here; written only through 6000-7FFF.
+    {0x40, 0x43, 0x0000, 0xFFFF, sram, 0, 0x10000, -1, 0x0F, -1, true},
     {0x00, 0x3F, 0x8000, 0xFFFF, rom, 0, 0x8000},
     {0x80, 0xBF, 0x8000, 0xFFFF, rom, 0x200000, 0x8000},
     {0xC0, 0xFF, 0x0000, 0xFFFF, rom, 0, 0x10000},
@@ -111,6 +141,8 @@ struct BoardRecord {
     const char *name;
     const Window *begin, *end;
     BankRegisters power_up;
+    // Reading a register gives its value; else it is write-only and reads open bus.
+    bool readable_registers;
     // How many bytes from the start of SRAM bus writes cannot change; null
     // when writes reach all of it.
     uint32_t (*protected_sram)(const BankRegisters &);
@@ -118,9 +150,10 @@ struct BoardRecord {
 
 template <size_t N>
 constexpr BoardRecord record(Board board, const char *name, const Window (&map)[N], BankRegisters power_up = {},
+                             bool readable_registers = true,
                              uint32_t (*protected_sram)(const BankRegisters &) = nullptr)
 {
-    return {board, name, map, map + N, power_up, protected_sram};
+    return {board, name, map, map + N, power_up, readable_registers, protected_sram};
 }
 
 const BoardRecord boards[] = {
@@ -129,9 +162,9 @@ const BoardRecord boards[] = {
     record(Board::exhirom, "exhirom", exhirom_map),
     record(Board::mbit96, "96mbit", mbit96_map, {0, 1, 2, 3}),
     record(Board::homebrew, "homebrew", homebrew_map),
-    record(Board::spc7110, "spc7110", spc7110_map, {0, 0, 1, 2}),
+    record(Board::spc7110, "spc7110", spc7110_map, {0, 0, 1, 2, 0}),
     // At power-up the whole BW-RAM is write-protected.
-    record(Board::sa1, "sa1", sa1_map, {0, 0x0F}, sa1_protected_bytes),
+    record(Board::sa1, "sa1", sa1_map, {0, 0x0F, 0}, false, sa1_protected_bytes),
 };
 
 const BoardRecord &record_of(Board board)
@@ -176,10 +209,12 @@ BusTarget decode(Board board, uint32_t address, const BankRegisters &registers)
     for (const Window *w = r.begin; w != r.end; ++w) {
         if (bank < w->first_bank || bank > w->last_bank || low < w->first || low > w->last || !answers(*w, registers))
             continue;
+        if (w->decide)
+            return w->decide(address, registers);
         uint32_t offset = w->base + (bank - w->first_bank) * w->bank_step + (low - w->first);
         if (w->chunk_register >= 0)
             offset += (registers[size_t(w->chunk_register)] & w->chunk_mask) * chunk_size;
-        return {w->kind, offset, w->last - low + 1};
+        return {w->kind, offset, w->last - low + 1u, !w->read_only};
     }
     // Nothing here: the run ends where the next window of this bank starts.
     uint32_t next = 0x10000;
@@ -199,7 +234,7 @@ uint32_t sram_capacity(Board board)
     const BoardRecord &r = record_of(board);
     uint32_t capacity = 0;
     for (const Window *w = r.begin; w != r.end; ++w)
-        if (w->kind == BusTarget::sram)
+        if (w->kind == BusTarget::sram && !w->decide)
             capacity = std::max(capacity, w->base + (w->last_bank - w->first_bank) * w->bank_step + (w->last - w->first + 1u));
     return capacity;
 }
@@ -222,12 +257,17 @@ void Cartridge::read(uint32_t address, uint8_t *dest, size_t count) const
         address &= 0xFFFFFF;
         const BusTarget t = decode(board_, address, registers_);
         size_t n = std::min<size_t>(count, t.run);
-        const std::vector<uint8_t> *memory = t.kind == BusTarget::rom ? &rom_ : t.kind == BusTarget::sram ? &sram_ : nullptr;
-        if (memory && !memory->empty()) {
-            const size_t at = t.offset % memory->size(); // a small memory mirrors
-            n = std::min(n, memory->size() - at);
-            std::memcpy(dest, memory->data() + at, n);
-        } else if (t.kind == BusTarget::bank_register) {
+        // The data ROM is the image past the program ROM, and mirrors within itself.
+        const size_t skipped = t.kind == BusTarget::data_rom ? std::min<size_t>(chunk_size, rom_.size()) : 0;
+        const uint8_t *memory = t.kind == BusTarget::sram ? sram_.data() : rom_.data() + skipped;
+        const size_t size = t.kind == BusTarget::sram ? sram_.size()
+                            : t.kind == BusTarget::rom || t.kind == BusTarget::data_rom ? rom_.size() - skipped
+                                                                                        : 0;
+        if (size > 0) {
+            const size_t at = t.offset % size; // a small memory mirrors
+            n = std::min(n, size - at);
+            std::memcpy(dest, memory + at, n);
+        } else if (t.kind == BusTarget::bank_register && record_of(board_).readable_registers) {
             n = 1;
             *dest = registers_[t.offset];
         } else {
@@ -243,6 +283,8 @@ void Cartridge::write(uint32_t address, uint8_t value)
 {
     const BusTarget t = decode(board_, address & 0xFFFFFF, registers_);
     const BoardRecord &r = record_of(board_);
+    if (!t.writable)
+        return;
     if (t.kind == BusTarget::sram && !sram_.empty()) {
         const uint32_t at = t.offset % uint32_t(sram_.size());
         if ((!r.protected_sram || at >= r.protected_sram(registers_)) && at != dead_sram_byte_)

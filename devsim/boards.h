@@ -23,19 +23,23 @@ extern const Board all_boards[7];
 
 // A board's registers (bank, window and write-protect registers); the boards
 // without any ignore them.
-constexpr size_t bank_register_count = 4;
+constexpr size_t bank_register_count = 5;
 using BankRegisters = std::array<uint8_t, bank_register_count>;
 // Their values at power-up and after every restart.
 BankRegisters power_up_registers(Board board);
 
 // What one bus address reaches.
 struct BusTarget {
-    enum Kind { open_bus, rom, sram, bank_register } kind = open_bus;
-    // ROM or SRAM offset before mirroring, or the register's index.
+    // data_rom: the SPC7110's data ROM, which follows its 1 MiB of program
+    // ROM in the image and mirrors within itself.
+    enum Kind { open_bus, rom, data_rom, sram, bank_register } kind = open_bus;
+    // ROM, data ROM or SRAM offset before mirroring, or the register's index.
     uint32_t offset = 0;
     // Bytes from this address to the end of its window within the bank:
     // the addresses up to there reach consecutive offsets.
     uint32_t run = 1;
+    // Bus writes reach it (registers, and SRAM outside a protected area).
+    bool writable = true;
 };
 
 BusTarget decode(Board board, uint32_t address, const BankRegisters &registers);

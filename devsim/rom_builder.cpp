@@ -1,4 +1,5 @@
 #include "devsim/rom_builder.h"
+#include "common/boards.h"
 #include "common/checksum.h"
 #include "common/crc32.h"
 #include "common/little_endian.h"
@@ -22,6 +23,13 @@ uint32_t exponent_for(uint32_t bytes)
 uint32_t header_at(Board board)
 {
     return header_area_offset(board) + header_in_area;
+}
+
+// A simulated board's number is the program's board code, whose record says
+// how the board's games sum their checksum.
+ChecksumRule checksum_rule(Board board)
+{
+    return find_board(int(board))->checksum;
 }
 
 // Entry b is the index of the CRC-32 table entry whose top byte is b: no two
@@ -74,7 +82,7 @@ uint8_t default_chip_type(const RomSpec &recipe)
     case Board::spc7110:
         return recipe.rom_size > 0x300000 ? 0xF9 : 0xF5; // 40 or 24 Mbit
     case Board::sa1:
-        return recipe.sram_size ? 0x35 : 0x33;
+        return recipe.sram_size ? 0x35 : 0x34;
     }
     return 0x00;
 }
@@ -106,7 +114,8 @@ std::vector<uint8_t> build_rom(const RomSpec &recipe)
     // The checksum and its complement always add 0x1FE to the sum, whatever they hold.
     put_le(header + header::complement, 0xFFFF, 2);
     put_le(header + header::checksum, 0x0000, 2);
-    const uint16_t checksum = uint16_t(snes_checksum(rom.data(), rom.size()) + (recipe.bad_checksum ? 1 : 0));
+    const uint16_t checksum =
+        uint16_t(snes_checksum(rom.data(), rom.size(), checksum_rule(recipe.board)) + (recipe.bad_checksum ? 1 : 0));
     put_le(header + header::complement, checksum ^ 0xFFFF, 2);
     put_le(header + header::checksum, checksum, 2);
     return rom;
@@ -119,8 +128,8 @@ void force_header_area_crc(std::vector<uint8_t> &rom, Board board, uint32_t crc)
     const uint32_t area = header_area_offset(board);
     if (rom.size() < area + header_area_size)
         throw std::invalid_argument("the ROM does not reach the header area");
-    const uint16_t before = snes_checksum(rom.data(), rom.size());
     uint8_t *data = rom.data() + area;
+    const int32_t before = data[0] + data[1] + data[2] + data[3];
 
     // Walk back from the final register to the one wanted right after the four
     // patch bytes.
@@ -141,9 +150,11 @@ void force_header_area_crc(std::vector<uint8_t> &rom, Board board, uint32_t crc)
         c = (c >> 8) ^ table[indexes[k]];
     }
 
-    // Give the checksum back what the patch took, from bytes outside the area.
-    int32_t excess = int16_t(uint16_t(snes_checksum(rom.data(), rom.size()) - before));
-    for (size_t i = 0; excess != 0; ++i) {
+    // Give the byte sum back what the patch took, from the bytes just before
+    // the area: every checksum rule counts them as often as the area's own.
+    int32_t excess = data[0] + data[1] + data[2] + data[3] - before;
+    for (size_t i = area; excess != 0;) {
+        --i;
         const int32_t step = excess > 0 ? -std::min<int32_t>(excess, rom[i]) : std::min<int32_t>(-excess, 255 - rom[i]);
         rom[i] = uint8_t(rom[i] + step);
         excess += step;

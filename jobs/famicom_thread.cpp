@@ -134,7 +134,7 @@ void FamicomThread::filled(int end)
 
 bool FamicomThread::finish_dump(ImageFile &file, int size, std::future<std::shared_ptr<const DatFiles>> &dats)
 {
-    const ImageCheck check = check_image(buffer, size_t(size), find_board(mmc_type)->header_offset);
+    const ImageCheck check = check_image(buffer, size_t(size), *find_board(mmc_type));
     if (check.trimmed)
         emit log(tr("Overdump: the image repeats past %1KB, where its checksum matches the header: saved at %1KB.")
                      .arg(check.size / 1024));

@@ -1,5 +1,6 @@
 #include "jobs/image_check.h"
 
+#include "common/boards.h"
 #include "common/checksum.h"
 #include "common/little_endian.h"
 #include "common/snes_header.h"
@@ -36,31 +37,31 @@ bool repeats_past(const uint8_t *image, size_t size, size_t real)
     return std::equal(image + block, image + size, image);
 }
 
-ImageCheck checked(const uint8_t *image, size_t size, uint32_t header_offset)
+ImageCheck checked(const uint8_t *image, size_t size, const BoardInfo &board)
 {
     ImageCheck c;
     c.size = size;
-    c.has_header = size >= header_offset + header::end;
-    c.computed = snes_checksum(image, size);
+    c.has_header = size >= board.header_offset + header::end;
+    c.computed = snes_checksum(image, size, board.checksum);
     if (c.has_header) {
-        c.complement = uint16_t(get_le(image + header_offset + header::complement, 2));
-        c.checksum = uint16_t(get_le(image + header_offset + header::checksum, 2));
+        c.complement = uint16_t(get_le(image + board.header_offset + header::complement, 2));
+        c.checksum = uint16_t(get_le(image + board.header_offset + header::checksum, 2));
     }
     return c;
 }
 
 } // namespace
 
-ImageCheck check_image(const uint8_t *image, size_t size, uint32_t header_offset)
+ImageCheck check_image(const uint8_t *image, size_t size, const BoardInfo &board)
 {
     for (size_t real = step; real < size; real += step) {
-        if (real < header_offset + header::end || !repeats_past(image, size, real))
+        if (real < board.header_offset + header::end || !repeats_past(image, size, real))
             continue;
-        ImageCheck c = checked(image, real, header_offset);
+        ImageCheck c = checked(image, real, board);
         if (c.checksum_ok()) {
             c.trimmed = true;
             return c;
         }
     }
-    return checked(image, size, header_offset);
+    return checked(image, size, board);
 }

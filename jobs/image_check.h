@@ -16,8 +16,10 @@ struct ImageCheck {
     bool checksum_ok() const { return has_header && computed == checksum && uint16_t(checksum ^ complement) == 0xFFFF; }
 };
 
-// header_offset: where the board puts the internal header in the image. An
-// image is cut only on evidence: the bytes past a smaller size repeat the
-// bytes before it (the whole image over again, or its top part, as address
-// lines mirror), and the checksum over that size matches the header.
-ImageCheck check_image(const uint8_t *image, size_t size, uint32_t header_offset);
+struct BoardInfo;
+
+// Checked as the board lays the header out and sums its games. An image is
+// cut only on evidence: the bytes past a smaller size repeat the bytes before
+// it (the whole image over again, or its top part, as address lines mirror),
+// and the checksum over that size matches the header.
+ImageCheck check_image(const uint8_t *image, size_t size, const BoardInfo &board);

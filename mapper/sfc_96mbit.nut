@@ -1,5 +1,5 @@
 // 96-Mbit board: 12 MiB of ROM seen through C0-FF, whose four 1 MiB windows
-// the bank registers at 00:4804-4807 point at; SRAM at 70-7D:0000-7FFF.
+// the bank registers at 00:4804-4807 point at; SRAM at 70:0000-7FFF.
 // The shared walkers sit beside this script.
 local src = getstackinfos(1).src, dir = "";
 foreach (i, c in src) if (c == '/' || c == '\\') dir = src.slice(0, i + 1);

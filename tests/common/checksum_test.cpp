@@ -60,3 +60,26 @@ TEST(SnesChecksum, AgreesWithTheByteSumAtEveryAlignmentAndLength)
             ASSERT_EQ(snes_checksum(data.data() + start, n), mirrored_reference(data.data() + start, n))
                 << start << "+" << n;
 }
+
+// The SPC7110's games sum the image as it is, a 3 MiB one twice, where other
+// boards repeat the top part up to the next power of two. An image of zeros
+// with 0x12 first and 0x34 last.
+TEST(SnesChecksum, Spc7110GamesSumTheImageAsItIs)
+{
+    const struct {
+        size_t size;
+        uint16_t mirrored, spc7110;
+    } cases[] = {
+        {0x200000, 0x46, 0x46},
+        {0x300000, 0x12 + 2 * 0x34, 2 * 0x46},
+        {0x500000, 0x12 + 4 * 0x34, 0x46},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        std::vector<uint8_t> image(c.size);
+        image.front() = 0x12;
+        image.back() = 0x34;
+        EXPECT_EQ(snes_checksum(image.data(), c.size), c.mirrored);
+        EXPECT_EQ(snes_checksum(image.data(), c.size, ChecksumRule::spc7110), c.spc7110);
+    }
+}

@@ -23,6 +23,8 @@ struct BoardCase {
     uint32_t sram_window; // bytes per bank; further banks follow
     std::vector<RomRead> reads;
     std::function<void()> open_sram = nullptr; // what makes the SRAM answer and take writes, if anything
+    // Where the SRAM's later windows are not in later banks: shows window n at sram_bus.
+    std::function<void(uint8_t n)> page_sram = nullptr;
 };
 
 std::function<void()> write_registers(std::vector<std::pair<uint32_t, uint8_t>> writes)
@@ -58,20 +60,23 @@ std::vector<RomRead> mbit96_chunks()
 
 const BoardCase board_cases[] = {
     {Board::lorom, 0x200000, 0x10000, 0x6000, 0x700000, 0x8000, lorom_banks(0x200000, 32)},
-    {Board::hirom, 0x400000, 0x8000, 0xE000, 0x206000, 0x2000,
+    {Board::hirom, 0x400000, 0x8000, 0xE000, 0x306000, 0x2000,
      {{0x400000, 0, 0x200000, nullptr}, {0xE00000, 0x200000, 0x200000, nullptr}}},
-    {Board::exhirom, 0x600000, 0x4000, 0x40E000, 0x806000, 0x2000,
+    {Board::exhirom, 0x600000, 0x4000, 0x40E000, 0xA06000, 0x2000,
      {{0xC00000, 0, 0x400000, nullptr}, {0x400000, 0x400000, 0x200000, nullptr}}},
-    {Board::mbit96, 0xC00000, 0x10000, 0x6000, 0x700000, 0x8000, mbit96_chunks()},
+    {Board::mbit96, 0xC00000, 0x8000, 0x6000, 0x700000, 0x8000, mbit96_chunks()},
     {Board::homebrew, 0x80000, 0x4000, 0x6000, 0x306000, 0x2000, lorom_banks(0x80000, 8)},
-    // Program ROM at C0-CF, data ROM chunks 0-2 at D0-FF as at power-up, then chunk 3 through 00:4831.
+    // Program ROM at C0-CF; then, with 00:4834 set to reach 8 MiB of data ROM,
+    // chunks 0-2 at D0-FF as at power-up, then chunk 3 through 00:4831.
     {Board::spc7110, 0x500000, 0x2000, 0xE000, 0x006000, 0x2000,
      {{0xC00000, 0, 0x100000, nullptr},
-      {0xD00000, 0x100000, 0x300000, nullptr},
+      {0xD00000, 0x100000, 0x300000, write_registers({{0x004834, 3}})},
       {0xD00000, 0x400000, 0x100000, write_registers({{0x004831, 3}})}},
      write_registers({{0x004830, 0x80}})},
-    {Board::sa1, 0x400000, 0x8000, 0x6000, 0x400000, 0x8000, {{0xC00000, 0, 0x400000, nullptr}},
-     write_registers({{0x002226, 0x80}})},
+    // BW-RAM read at 40:0000 on; written 8 KiB at a time through 00:6000, paged by 00:2224.
+    {Board::sa1, 0x400000, 0x8000, 0x6000, 0x006000, 0x2000, {{0xC00000, 0, 0x400000, nullptr}},
+     write_registers({{0x002226, 0x80}}),
+     [](uint8_t n) { ASSERT_EQ(bus_cpu_write(0x002224, &n, 1), 512); }},
 };
 
 void PrintTo(const BoardCase &c, std::ostream *out)
@@ -121,7 +126,10 @@ TEST_P(Boards, SramRoundTripWalksConsecutiveBanks)
         data[i] = uint8_t(i * 7 + i / 251);
     std::vector<uint8_t> back(c.sram_size, 0);
     for (uint32_t at = 0; at < c.sram_size; at += c.sram_window) {
-        const uint32_t bus = c.sram_bus + (at / c.sram_window << 16);
+        const uint8_t n = uint8_t(at / c.sram_window);
+        if (c.page_sram)
+            c.page_sram(n);
+        const uint32_t bus = c.sram_bus + (c.page_sram ? 0 : uint32_t(n) << 16);
         bus_ram_write(bus, data.data() + at, c.sram_window);
         EXPECT_EQ(bus_ram_read(bus, back.data() + at, c.sram_window), c.sram_window);
     }
@@ -173,19 +181,86 @@ TEST(BoardDecoding, SpecialChipsGateTheirSram)
     EXPECT_EQ(b, 0x33);
     EXPECT_EQ(devsim::sram_capacity(Board::spc7110), 0x2000u);
 
-    // SA-1: BW-RAM takes writes only outside the protected area, or once 00:2226 bit 7 is set.
+    // SA-1: BW-RAM takes writes through 00:6000-7FFF only outside the
+    // protected area, or once 00:2226 bit 7 is set; never at 40-43.
     devsim::Cartridge sa1(Board::sa1, rom, std::vector<uint8_t>(0x8000, 0));
-    sa1.write(0x400010, 1);
+    sa1.write(0x006010, 1);
     EXPECT_EQ(sa1.sram()[0x10], 0) << "all protected at power-up";
     sa1.write(0x002228, 0x00); // protect the first 256 bytes only
-    sa1.write(0x400010, 2);
-    sa1.write(0x400100, 3);
+    sa1.write(0x006010, 2);
+    sa1.write(0x006100, 3);
     EXPECT_EQ(sa1.sram()[0x10], 0);
     EXPECT_EQ(sa1.sram()[0x100], 3);
     sa1.write(0x002226, 0x80);
-    sa1.write(0x006010, 4); // the 00:6000 window shows BW-RAM's first 8 KiB
+    sa1.write(0x806010, 4);
     EXPECT_EQ(sa1.sram()[0x10], 4);
+    sa1.write(0x400020, 5);
+    sa1.write(0x410020, 5);
+    EXPECT_EQ(sa1.sram()[0x20], 0) << "a direct write at 40:0000 changes nothing, even enabled";
+    EXPECT_EQ(sa1.sram()[0x20], 0);
+    sa1.write(0x002224, 3); // 00:6000 shows the fourth 8 KiB block
+    sa1.write(0x006001, 6);
+    EXPECT_EQ(sa1.sram()[0x6001], 6);
+    sa1.read(0x406001, &b, 1);
+    EXPECT_EQ(b, 6) << "read back where the save is read";
+    sa1.read(0x002226, &b, 1);
+    EXPECT_EQ(b, devsim::open_bus_value) << "the registers are write-only";
     sa1.reset();
-    sa1.write(0x400200, 5);
+    sa1.write(0x006200, 7);
     EXPECT_EQ(sa1.sram()[0x200], 0) << "protected again after a restart";
+}
+
+// The SPC7110's data ROM size register 00:4834: at power-up the windows at
+// D0-FF reach 1 MiB of data ROM, so E0 and F0 repeat chunk 0; a chunk from 4
+// on reads nothing unless the size is 8 MiB; bit 2 puts program ROM at D0-DF.
+// Past its end the data ROM repeats itself, never the program ROM.
+TEST(BoardDecoding, Spc7110DataRomFollowsItsSizeRegister)
+{
+    std::vector<uint8_t> rom(0x500000); // 1 MiB program ROM, 4 MiB data ROM
+    for (size_t i = 0; i < rom.size(); ++i)
+        rom[i] = uint8_t(i >> 20 | 0x10); // 0x10 in program ROM, 0x11.. in data chunk 0..
+    devsim::Cartridge spc(Board::spc7110, rom, std::vector<uint8_t>(0x2000));
+    const auto at = [&spc](uint32_t address) {
+        uint8_t b = 0;
+        spc.read(address, &b, 1);
+        return b;
+    };
+    const struct {
+        std::vector<std::pair<uint32_t, uint8_t>> writes;
+        uint8_t d0, e0, f0;
+    } cases[] = {
+        {{}, 0x11, 0x11, 0x11},                                // power-up: 1 MiB, chunks 0, 1, 2 all chunk 0
+        {{{0x004834, 1}}, 0x11, 0x12, 0x11},                   // 2 MiB
+        {{{0x004834, 2}}, 0x11, 0x12, 0x13},                   // 4 MiB
+        {{{0x004834, 3}, {0x004833, 4}}, 0x11, 0x12, 0x11},    // chunk 4 past a 4 MiB data ROM repeats chunk 0
+        {{{0x004834, 2}, {0x004833, 4}}, 0x11, 0x12, 0xFF},    // chunk 4 read while the size is under 8 MiB
+        {{{0x004834, 7}, {0x004831, 2}}, 0x10, 0x12, 0x13},    // bit 2: D0-DF show program ROM
+    };
+    for (const auto &c : cases) {
+        spc.reset();
+        for (const auto &w : c.writes)
+            spc.write(w.first, w.second);
+        EXPECT_EQ(at(0xD00000), c.d0);
+        EXPECT_EQ(at(0xE00000), c.e0);
+        EXPECT_EQ(at(0xF00000), c.f0);
+    }
+}
+
+// The save windows every reference agrees on, and nothing beyond them.
+TEST(BoardDecoding, SaveWindowsAreOnlyWhereEveryReferenceAgrees)
+{
+    const struct {
+        Board board;
+        uint32_t address;
+        bool sram;
+    } cases[] = {
+        {Board::hirom, 0x306000, true},   {Board::hirom, 0xB06000, true},   {Board::hirom, 0x206000, false},
+        {Board::hirom, 0xA06000, false},  {Board::exhirom, 0xA06000, true}, {Board::exhirom, 0x806000, false},
+        {Board::exhirom, 0x206000, false}, {Board::mbit96, 0x700000, true}, {Board::mbit96, 0x710000, false},
+        {Board::lorom, 0x7D0000, true},   {Board::sa1, 0x406000, true},     {Board::sa1, 0x446000, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(devsim::board_name(c.board)) + " " + std::to_string(c.address));
+        EXPECT_EQ(devsim::decode(c.board, c.address).kind == devsim::BusTarget::sram, c.sram);
+    }
 }

@@ -34,15 +34,16 @@ TEST(RomBuilder, HeaderChecksumPayloadAndForcedCrc)
         uint32_t header;               // ROM offset of the header
         uint8_t map_mode, rom_exponent, sram_exponent, chip_type;
         uint32_t mirrored_from;        // the checksum counts the part from here ...
-        uint32_t mirror_times;         // ... this many times, up to the next power of two
+        uint32_t mirror_times;         // ... this many times (up to the next power of two, but on the SPC7110)
     } cases[] = {
         {Board::lorom, 0x80000, 0x2000, 0x7FC0, 0x20, 0x09, 0x03, 0x02, 0, 1},
         {Board::hirom, 0x300000, 0, 0xFFC0, 0x21, 0x0C, 0x00, 0x00, 0x200000, 2},
         {Board::exhirom, 0x600000, 0x8000, 0x40FFC0, 0x25, 0x0D, 0x05, 0x02, 0x400000, 2},
         {Board::mbit96, 0xC00000, 0x2000, 0x7FC0, 0x32, 0x0E, 0x03, 0x43, 0x800000, 2},
         {Board::homebrew, 0x40000, 0x8000, 0x7FC0, 0x20, 0x08, 0x05, 0x02, 0, 1},
-        {Board::spc7110, 0x500000, 0x2000, 0xFFC0, 0x3A, 0x0D, 0x03, 0xF9, 0x400000, 4},
-        {Board::spc7110, 0x300000, 0x2000, 0xFFC0, 0x3A, 0x0C, 0x03, 0xF5, 0x200000, 2},
+        // The SPC7110's games: the image as it is; a 3 MiB one twice.
+        {Board::spc7110, 0x500000, 0x2000, 0xFFC0, 0x3A, 0x0D, 0x03, 0xF9, 0, 1},
+        {Board::spc7110, 0x300000, 0x2000, 0xFFC0, 0x3A, 0x0C, 0x03, 0xF5, 0, 2},
         {Board::sa1, 0x100000, 0x2000, 0x7FC0, 0x23, 0x0A, 0x03, 0x35, 0, 1},
     };
     for (const auto &c : cases) {
@@ -62,8 +63,7 @@ TEST(RomBuilder, HeaderChecksumPayloadAndForcedCrc)
         EXPECT_EQ(h[0x18], c.sram_exponent);
 
         const auto expect_valid_checksum = [&] {
-            const uint32_t end = c.mirrored_from ? c.mirrored_from : c.rom_size;
-            const uint32_t expected = sum(rom, 0, end) + sum(rom, end, c.rom_size) * c.mirror_times;
+            const uint32_t expected = sum(rom, 0, c.mirrored_from) + sum(rom, c.mirrored_from, c.rom_size) * c.mirror_times;
             EXPECT_EQ(le16(h + 0x1E), expected & 0xFFFF);
             EXPECT_EQ(le16(h + 0x1C) ^ le16(h + 0x1E), 0xFFFF);
         };

@@ -16,6 +16,7 @@ struct BoardCase {
     QStringList decoded;
     // The rows the user then picks by hand (nullptr: Info's choice stands).
     const char *mmc_row, *rom_row;
+    ChecksumRule checksum = ChecksumRule::mirrored;
 };
 
 const BoardCase boards[] = {
@@ -39,10 +40,12 @@ const BoardCase boards[] = {
     // SRAM across two 8 KiB banks at 30-31:6000.
     {devsim::Board::homebrew, 0x20000, 0x4000, 5, {"MMC Type: lorom", "ROM Size: 128KB", "RAM Size: 16KB"}, "HOMEBREW",
      nullptr},
-    // Data ROM past the three chunks the registers show at power-up; SRAM enabled through 00:4830.
+    // Data ROM past the three chunks the registers show at power-up, and past
+    // the 1 MiB that 00:4834 lets them reach then; SRAM enabled through
+    // 00:4830; the checksum over the image as it is.
     {devsim::Board::spc7110, 0x500000, 0x2000, 6, {"MMC Type: spc7110", "ROM Size: 5120KB", "RAM Size: 8KB"}, nullptr,
-     nullptr},
-    // BW-RAM written only once the script lifts its write protection.
+     nullptr, ChecksumRule::spc7110},
+    // BW-RAM written 8 KiB at a time through 00:6000, once the script lifts its write protection.
     {devsim::Board::sa1, 0x200000, 0x8000, 7, {"MMC Type: sa1", "ROM Size: 2048KB", "RAM Size: 32KB"}, nullptr,
      nullptr},
 };
@@ -84,7 +87,7 @@ TEST_P(Boards, InfoDumpReadRamWriteRam)
     ASSERT_EQ(main->settings->getRamSize(), int(c.sram_size));
 
     const QString dump = file("game.sfc");
-    EXPECT_EQ(run_job(main->dumpButton, dump), dumped(dump, rom));
+    EXPECT_EQ(run_job(main->dumpButton, dump), dumped(dump, rom, c.checksum));
     EXPECT_TRUE(contents(dump) == rom) << "the dump is the cartridge's ROM";
     expect_idle();
 

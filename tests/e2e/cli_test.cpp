@@ -262,9 +262,12 @@ TEST_F(Cli, ASecondProgramIsRefusedWhileTheFirstHasTheDevice)
     const QString first = file("first.sfc"), second = file("second.sfc");
     Outcome info, dump;
     const Outcome r = run({"dump", first}, [&](QProcess &cli) {
+        // Held in the middle of its dump while the others try.
         wait_for_line(cli, "Start dump rom...");
+        kill(pid_t(cli.processId()), SIGSTOP);
         info = run({"info"});
         dump = run({"dump", second, "--board", "lorom", "--rom-size", "1M"});
+        kill(pid_t(cli.processId()), SIGCONT);
     });
     EXPECT_EQ(info.status, 1);
     EXPECT_EQ(info.out, QStringList{"The device is busy with another operation."});

@@ -208,18 +208,18 @@ inline QString crc_line(const QByteArray &data)
                                             16);
 }
 
-inline QString checksum_line(const QByteArray &rom)
+inline QString checksum_line(const QByteArray &rom, ChecksumRule rule = ChecksumRule::mirrored)
 {
     return QString("Checksum: OK (0x%1)")
-        .arg(snes_checksum(reinterpret_cast<const uint8_t *>(rom.constData()), size_t(rom.size())), 4, 16,
+        .arg(snes_checksum(reinterpret_cast<const uint8_t *>(rom.constData()), size_t(rom.size()), rule), 4, 16,
              QLatin1Char('0'));
 }
 
 // What a Dump that succeeded prints, in order, of a cartridge with a right
 // checksum that is in no title table or DAT file.
-inline QStringList dumped(const QString &name, const QByteArray &rom)
+inline QStringList dumped(const QString &name, const QByteArray &rom, ChecksumRule rule = ChecksumRule::mirrored)
 {
-    return {"Reading data from ROM to file:", name, "Start dump rom...", "Dump rom finish.", checksum_line(rom),
+    return {"Reading data from ROM to file:", name, "Start dump rom...", "Dump rom finish.", checksum_line(rom, rule),
             "Save file success." + name, crc_line(rom), ">Success!"};
 }
 

@@ -108,8 +108,12 @@ TEST_F(Job, EveryBoardDumpsReadsAndWritesThroughItsScript)
         {devsim::Board::exhirom, 0x600000, 0x2000},
         {devsim::Board::mbit96, 0xC00000, 0x8000},
         {devsim::Board::homebrew, 0x80000, 0x4000},
-        {devsim::Board::spc7110, 0x500000, 0x2000}, // data ROM past the three power-up chunks
-        {devsim::Board::sa1, 0x400000, 0x8000},     // BW-RAM write-protected until the script lifts it
+        // Data ROM past the three power-up chunks and the 1 MiB that 00:4834
+        // lets them reach at power-up; the three sizes of the chip's games.
+        {devsim::Board::spc7110, 0x500000, 0x2000},
+        {devsim::Board::spc7110, 0x300000, 0x2000},
+        {devsim::Board::spc7110, 0x200000, 0x2000},
+        {devsim::Board::sa1, 0x400000, 0x8000}, // BW-RAM write-protected until the script lifts it, written at 00:6000
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(devsim::board_name(c.board));
@@ -125,6 +129,7 @@ TEST_F(Job, EveryBoardDumpsReadsAndWritesThroughItsScript)
         run(FamicomThread::RomDump, c.board, dump, int(c.rom_size), int(c.sram_size));
         EXPECT_EQ(read_file(dump), bytes(rom));
         EXPECT_EQ(out.lines.last(), "File CRC: 0x" + QString::number(crc32_buffer(rom.data(), rom.size()), 16));
+        EXPECT_EQ(out.lines.filter("Checksum: OK").size(), 1) << qPrintable(out.lines.join('\n'));
         EXPECT_EQ(out.last_two(), (QStringList{"progress 1/1", "error 1"}));
         EXPECT_EQ(out.progress[out.progress.size() - 2], std::make_pair(int(c.rom_size), int(c.rom_size)));
 
@@ -772,4 +777,33 @@ TEST_F(Job, DatFilesThatAreNoRegularFilesAreNamedAndNeverWaitedFor)
         << qPrintable(out.lines.join('\n'));
     EXPECT_TRUE(out.lines.contains("DAT file link.xml cannot be read: " + dat_folder() + "/link.xml is not a regular file."));
     EXPECT_EQ(out.lines.filter("Verified"), QStringList{"Verified: Two  Lines (Set Two)"});
+}
+
+// The simulated SPC7110 holds the script to 00:4834: the board's script with
+// the register left at its power-up value reads chunk 0 over again past the
+// first MiB of data ROM, and the checksum says so.
+TEST_F(Job, AnSpc7110ScriptThatLeaves4834AloneGetsRepeatedData)
+{
+    devsim::DeviceConfig config = cartridge(devsim::Board::spc7110, 0x500000, 0x2000);
+    const std::vector<uint8_t> rom = config.rom;
+    plug(config);
+    ASSERT_TRUE(QFile::copy(SFC_MAPPER_DIR "/sfc_common.nut", dir.filePath("sfc_common.nut")));
+    QByteArray script = read_file(SFC_MAPPER_DIR "/sfc_spc7110.nut");
+    ASSERT_EQ(script.count("cpu_write(d, 0x4834, "), 2);
+    script.replace("cpu_write(d, 0x4834, ", "print(");
+    write_file(dir.filePath("sfc_spc7110.nut"), script);
+
+    const QString dump = dir.filePath("repeated.sfc");
+    worker.kind = FamicomThread::RomDump;
+    worker.mmc_type = board_spc7110;
+    worker.script_path = dir.filePath("sfc_spc7110.nut");
+    worker.file_name = dump;
+    worker.rom_size = 0x500000;
+    worker.start();
+    ASSERT_TRUE(out.wait_for(worker));
+    const QByteArray image = read_file(dump);
+    ASSERT_EQ(image.size(), 0x500000);
+    EXPECT_TRUE(image.left(0x200000) == bytes(rom).left(0x200000)) << "program ROM and data chunk 0";
+    EXPECT_TRUE(image.mid(0x200000, 0x100000) == bytes(rom).mid(0x100000, 0x100000)) << "chunk 1 shows chunk 0";
+    EXPECT_EQ(out.lines.filter("Checksum: MISMATCH").size(), 1) << qPrintable(out.lines.join('\n'));
 }

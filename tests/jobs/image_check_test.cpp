@@ -1,6 +1,7 @@
 // What a dump's own bytes say: its checksum, and whether it is an overdump.
 #include "jobs/image_check.h"
 
+#include "common/boards.h"
 #include "devsim/rom_builder.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,8 @@
 namespace {
 
 constexpr uint32_t mbit = 0x20000;
-constexpr uint32_t lorom_header = 0x7FC0;
+// The LoROM board: its header at ROM 0x7FC0, its checksum mirrored.
+const BoardInfo &lorom = *find_board(board_lorom);
 
 std::vector<uint8_t> cartridge(uint32_t size, bool bad_checksum = false)
 {
@@ -56,7 +58,7 @@ TEST(ImageCheck, OverdumpsAreCutToTheirRealSizeOnEvidenceOnly)
         for (const auto &mirror : {mirrored_by_address_lines, repeated}) {
             SCOPED_TRACE(std::to_string(s.real) + " Mbit read as " + std::to_string(s.dumped));
             const std::vector<uint8_t> image = mirror(rom, s.dumped * mbit);
-            const ImageCheck c = check_image(image.data(), image.size(), lorom_header);
+            const ImageCheck c = check_image(image.data(), image.size(), lorom);
             EXPECT_TRUE(c.trimmed);
             EXPECT_EQ(c.size, rom.size());
             EXPECT_TRUE(c.checksum_ok());
@@ -65,14 +67,14 @@ TEST(ImageCheck, OverdumpsAreCutToTheirRealSizeOnEvidenceOnly)
 
     // A cartridge that fills the whole read stays whole.
     const std::vector<uint8_t> whole = cartridge(16 * mbit);
-    ImageCheck c = check_image(whole.data(), whole.size(), lorom_header);
+    ImageCheck c = check_image(whole.data(), whole.size(), lorom);
     EXPECT_FALSE(c.trimmed);
     EXPECT_EQ(c.size, whole.size());
     EXPECT_TRUE(c.checksum_ok());
 
     // Mirrored, but its checksum does not match: no evidence, kept whole.
     const std::vector<uint8_t> spoiled = repeated(cartridge(12 * mbit, true), 16 * mbit);
-    c = check_image(spoiled.data(), spoiled.size(), lorom_header);
+    c = check_image(spoiled.data(), spoiled.size(), lorom);
     EXPECT_FALSE(c.trimmed);
     EXPECT_EQ(c.size, spoiled.size());
     EXPECT_FALSE(c.checksum_ok());
@@ -81,18 +83,18 @@ TEST(ImageCheck, OverdumpsAreCutToTheirRealSizeOnEvidenceOnly)
 TEST(ImageCheck, ChecksumRightWrongAndOutOfReach)
 {
     const std::vector<uint8_t> good = cartridge(12 * mbit), bad = cartridge(12 * mbit, true);
-    ImageCheck c = check_image(good.data(), good.size(), lorom_header);
+    ImageCheck c = check_image(good.data(), good.size(), lorom);
     EXPECT_TRUE(c.has_header);
     EXPECT_TRUE(c.checksum_ok());
     EXPECT_EQ(c.computed, c.checksum);
 
-    c = check_image(bad.data(), bad.size(), lorom_header);
+    c = check_image(bad.data(), bad.size(), lorom);
     EXPECT_FALSE(c.checksum_ok());
     EXPECT_EQ(uint16_t(c.computed + 1), c.checksum);
     EXPECT_EQ(c.checksum ^ c.complement, 0xFFFF);
 
     // An image that ends before the header says nothing of its checksum.
-    c = check_image(good.data(), 0x4000, lorom_header);
+    c = check_image(good.data(), 0x4000, lorom);
     EXPECT_FALSE(c.has_header);
     EXPECT_FALSE(c.checksum_ok());
 }
