@@ -23,7 +23,7 @@ struct Options {
     char *rom, *board, *sram_size, *sram_file, *flash_file, *app_label, *boot_label, *mode, *reset_ms, *vanish_after,
         *fail_writes, *stale_replies, *fresh_replies_first, *max_read_rate, *max_write_rate, *reset_into,
         *wine_label;
-    int stay_away, drop_cache_on_open, help;
+    int stay_away, drop_cache_on_open, sectors, help;
 
     // fuse_opt_parse hands over copies of the values that it made with malloc.
     ~Options()
@@ -55,6 +55,7 @@ const fuse_opt option_spec[] = {
     OPTION("--stay-away-after-reset", stay_away, 1),
     OPTION("--drop-cache-on-open", drop_cache_on_open, 1),
     OPTION("--wine-label=%s", wine_label, 0),
+    OPTION("--sectors", sectors, 1),
     OPTION("-h", help, 1),
     OPTION("--help", help, 1),
     FUSE_OPT_END,
@@ -88,6 +89,10 @@ const char usage[] =
     "  --drop-cache-on-open    drop the cached pages of N-DRIVER.DMP and DUMP.ROM at every\n"
     "                          open, as Wine cannot read past the cache\n"
     "  --wine-label=TEXT       serve .windows-label holding TEXT: Wine's drive label\n"
+    "At the sector level:\n"
+    "  --sectors               serve the device as a disk: one file, disk.img, holding its\n"
+    "                          FAT16 volume, for a FAT driver to mount (fusefat, or vfat\n"
+    "                          through a loop device)\n"
     "FUSE: -f (foreground), -d (debug), -o OPTION. Sizes take a K or M suffix.\n";
 
 // An option whose value is wrong; the usage is shown after the reason.
@@ -242,6 +247,7 @@ std::optional<int> read_command_line(fuse_args &args, Timebase &time, VolumeSetu
         return 0;
     }
     setup.drop_cache_on_open = options.drop_cache_on_open != 0;
+    setup.sectors = options.sectors != 0;
     if (options.wine_label)
         setup.wine_label = options.wine_label;
     try {

@@ -23,6 +23,7 @@ struct VolumeSetup {
     std::string sram_file, flash_file;
     bool drop_cache_on_open = false;
     std::string wine_label; // "" for no .windows-label file
+    bool sectors = false;   // the device as a disk image, not as its files
 };
 
 // Takes sfc-devsim's own options out of args, leaving FUSE's (the mount

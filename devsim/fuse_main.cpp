@@ -12,8 +12,14 @@
 // (no keep_cache): a reader that opens the file for each read, as the
 // platform layer does, then sees what the device holds. --wine-label serves
 // the .windows-label file from which Wine takes a drive's label.
+//
+// With --sectors it serves the device as the disk it is to an operating
+// system instead: one file, disk.img, the sectors of its FAT16 volume
+// (sector_volume.h), every read and write reaching the device. A FAT driver
+// mounts that image as the device's volume.
 #include "devsim/command_line.h"
 #include "devsim/devsim.h"
+#include "devsim/sector_volume.h"
 
 #include <fuse.h>
 
@@ -49,7 +55,10 @@ struct Volume {
     RealTime time; // before the device, which keeps time by it
     devsim::VolumeSetup setup;
     timespec mounted{};
+    std::unique_ptr<devsim::SectorVolume> disk; // with --sectors
 };
+
+constexpr char disk_path[] = "/disk.img";
 
 // Wine's label file in the root, and its handle, after the device's files.
 constexpr char wine_label_path[] = "/.windows-label";
@@ -226,21 +235,78 @@ void vol_destroy(void *data)
               << " refused, " << c.resets << " resets\n";
 }
 
-} // namespace
+// ---- The device as a disk (--sectors) -------------------------------------
 
-int main(int argc, char **argv)
+devsim::SectorVolume &disk()
 {
-    fuse_args args = FUSE_ARGS_INIT(argc, argv);
-    const std::unique_ptr<fuse_args, void (*)(fuse_args *)> owned_args(&args, fuse_opt_free_args);
-    Volume v;
-    if (const std::optional<int> status = devsim::read_command_line(args, v.time, v.setup, std::cout, std::cerr))
-        return *status;
-    clock_gettime(CLOCK_REALTIME, &v.mounted);
+    return *volume().disk;
+}
 
-    // The file system type the platform layer recognises; one thread, like the device.
-    fuse_opt_add_arg(&args, "-osubtype=sfc-devsim,fsname=sfc-devsim");
-    fuse_opt_add_arg(&args, "-s");
+int disk_getattr(const char *path, struct stat *st, fuse_file_info *)
+{
+    std::memset(st, 0, sizeof *st);
+    st->st_atim = st->st_mtim = st->st_ctim = volume().mounted;
+    if (std::strcmp(path, "/") == 0) {
+        st->st_mode = S_IFDIR | 0755;
+        st->st_nlink = 2;
+        return 0;
+    }
+    if (std::strcmp(path, disk_path) != 0)
+        return -ENOENT;
+    st->st_mode = S_IFREG | 0644;
+    st->st_nlink = 1;
+    st->st_size = off_t(disk().size());
+    return 0;
+}
 
+int disk_readdir(const char *path, void *buf, fuse_fill_dir_t fill, off_t, fuse_file_info *, fuse_readdir_flags)
+{
+    if (std::strcmp(path, "/") != 0)
+        return -ENOENT;
+    fill(buf, ".", nullptr, 0, fuse_fill_dir_flags(0));
+    fill(buf, "..", nullptr, 0, fuse_fill_dir_flags(0));
+    fill(buf, disk_path + 1, nullptr, 0, fuse_fill_dir_flags(0));
+    return 0;
+}
+
+int disk_open(const char *path, fuse_file_info *fi)
+{
+    if (std::strcmp(path, disk_path) != 0)
+        return -ENOENT;
+    if (fi->flags & O_TRUNC)
+        return -EACCES; // a disk keeps its size
+    fi->direct_io = 1; // a block device: every read and write reaches it
+    return 0;
+}
+
+int disk_read(const char *, char *buf, size_t size, off_t offset, fuse_file_info *)
+{
+    const long n = disk().read(uint64_t(offset), reinterpret_cast<uint8_t *>(buf), size);
+    return n < 0 ? -EIO : int(n);
+}
+
+int disk_write(const char *, const char *buf, size_t size, off_t offset, fuse_file_info *)
+{
+    const long n = disk().write(uint64_t(offset), reinterpret_cast<const uint8_t *>(buf), size);
+    return n < 0 ? -EIO : int(n);
+}
+
+fuse_operations disk_operations()
+{
+    fuse_operations ops{};
+    ops.init = vol_init;
+    ops.getattr = disk_getattr;
+    ops.readdir = disk_readdir;
+    ops.open = disk_open;
+    ops.read = disk_read;
+    ops.write = disk_write;
+    ops.fsync = vol_fsync;
+    ops.destroy = vol_destroy;
+    return ops;
+}
+
+fuse_operations file_operations()
+{
     fuse_operations ops{};
     ops.init = vol_init;
     ops.getattr = vol_getattr;
@@ -253,5 +319,29 @@ int main(int argc, char **argv)
     ops.fsync = vol_fsync;
     ops.release = vol_release;
     ops.destroy = vol_destroy;
+    return ops;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    fuse_args args = FUSE_ARGS_INIT(argc, argv);
+    const std::unique_ptr<fuse_args, void (*)(fuse_args *)> owned_args(&args, fuse_opt_free_args);
+    Volume v;
+    if (const std::optional<int> status = devsim::read_command_line(args, v.time, v.setup, std::cout, std::cerr))
+        return *status;
+    clock_gettime(CLOCK_REALTIME, &v.mounted);
+
+    // The file system type the platform layer recognises as the device's volume;
+    // the disk is no volume of its own, so it is typed apart. One thread, like the device.
+    if (v.setup.sectors) {
+        v.disk = std::make_unique<devsim::SectorVolume>(*v.setup.device, devsim::lay_out_fat16("SFC-DEVSIM"));
+        fuse_opt_add_arg(&args, "-osubtype=sfc-devsim-disk,fsname=sfc-devsim-disk");
+    } else {
+        fuse_opt_add_arg(&args, "-osubtype=sfc-devsim,fsname=sfc-devsim");
+    }
+    fuse_opt_add_arg(&args, "-s");
+    const fuse_operations ops = v.setup.sectors ? disk_operations() : file_operations();
     return fuse_main(args.argc, args.argv, &ops, &v);
 }

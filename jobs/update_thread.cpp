@@ -109,7 +109,10 @@ int UpdateThread::update()
     }
     if (!verify_banks())
         return 0;
-    if (send_boot_select(false) == 0 || send_reset() == 0) {
+    // Behind a FAT driver the write of the restart can fail though the device
+    // took it: the device goes away before the driver is done with the file.
+    // A volume away is a restart under way; one still there has not restarted.
+    if (send_boot_select(false) == 0 || (send_reset() == 0 && device_answers())) {
         emit log(tr("The new firmware is written, but the device could not be told to start it: run Update "
                     "Firmware again."));
         return 0;
@@ -169,12 +172,17 @@ bool UpdateThread::verify_banks()
     return true;
 }
 
-bool UpdateThread::stopped_answering(int bank)
+bool UpdateThread::device_answers()
 {
     uint8_t identity[sizeof device_state.identity];
-    if (read_reply(identity_offset, identity, sizeof identity) != 0)
+    return read_reply(identity_offset, identity, sizeof identity) != 0;
+}
+
+bool UpdateThread::stopped_answering(int bank)
+{
+    if (device_answers())
         return false;
-    emit log(tr("The device stopped answering at bank %1: its firmware is partly written. Plug it in again and run "
+    emit log(tr("The device stopped answering at bank %1: the update did not finish. Plug it in again and run "
                 "Update Firmware once more; the device waits in its bootloader until an update ends.")
                  .arg(bank));
     emit log(tr("Upgrade firmware failed!"));

@@ -24,6 +24,8 @@ private:
     int update();
     // Every bank checked again, each reply told from the one before it.
     bool verify_banks();
+    // Whether the device's volume answers: its identity block can be read.
+    bool device_answers();
     // Whether the device's volume has stopped answering; says so, and what to
     // do, when it has. A bank that fails its check is no bad flash then.
     bool stopped_answering(int bank);

@@ -132,10 +132,22 @@ TEST_F(Faults, DeviceGoneInTheMiddleOfASaveWrite)
     replug({"--vanish-after=74"});
     QStringList lines = run_job(main->writeRamButton, name);
     const QString kept = newest_backup();
-    EXPECT_EQ(lines.mid(lines.size() - 3),
-              QStringList({"SRAM write stopped at save offset 0x2500 (bus address 0x702500): the cartridge's save is "
-                           "now partly written.",
-                           "The save the cartridge held before is kept in " + kept, ">Operation failure."}));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              QStringList({"The save the cartridge held before is kept in " + kept, ">Operation failure."}));
+    if (fuse_volume::at_sector_level()) {
+        // The FAT driver reports its writes in pages of 8 sectors: it says no
+        // more than what surely reached the device, which may be less.
+        const QRegularExpressionMatch stopped =
+            QRegularExpression("^SRAM write stopped at save offset 0x([0-9a-f]+) \\(bus address 0x70([0-9a-f]{4})\\): the "
+                               "cartridge's save is now partly written\\.$")
+                .match(lines[lines.size() - 3]);
+        ASSERT_TRUE(stopped.hasMatch()) << qPrintable(lines.join('\n'));
+        EXPECT_LE(stopped.captured(1).toInt(nullptr, 16), 0x2500);
+    } else {
+        EXPECT_EQ(lines[lines.size() - 3], "SRAM write stopped at save offset 0x2500 (bus address 0x702500): the "
+                                           "cartridge's save is now partly written.");
+    }
     expect_idle();
     EXPECT_TRUE(contents(kept) == sram) << "the backup holds the save from before";
 
@@ -402,7 +414,7 @@ TEST_F(Faults, NothingIsWrittenAnywhereButTheBoundDevice)
     EXPECT_EQ(files_on("/media/STICK"), QStringList()) << "nothing on the stick";
     EXPECT_EQ(files_on(first->mount_point()), QStringList()) << "nothing in the folder left behind";
     EXPECT_EQ(files_on(second->mount_point()), on_second);
-    EXPECT_EQ(QFileInfo(QString::fromStdString(second->path("SFC-DEVSIM/CMD.CMD"))).size(), 0)
+    EXPECT_EQ(QFileInfo(QString::fromStdString(second->mount_point() + "/CMD.CMD")).size(), 0)
         << "no command reached the other device";
     expect_idle();
 }

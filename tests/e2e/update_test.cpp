@@ -84,8 +84,8 @@ TEST_F(Update, CutOffHalfWayThenCompletedByTheNextRun)
                                   countdown() +
                                   QStringList({"Start update firmware.", "Updating...", "Update success for bank: 19",
                                                "Update success for bank: 18",
-                                               "The device stopped answering at bank 17: its firmware is partly "
-                                               "written. Plug it in again and run Update Firmware once more; the "
+                                               "The device stopped answering at bank 17: the update did not "
+                                               "finish. Plug it in again and run Update Firmware once more; the "
                                                "device waits in its bootloader until an update ends.",
                                                "Upgrade firmware failed!", ">Operation failure."}));
     expect_idle();

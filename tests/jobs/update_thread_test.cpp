@@ -130,17 +130,27 @@ TEST(UpdateThread, DecisionsAndOutcomes)
           "Upgrade firmware failed!"},
          0,
          [](devsim::Device &d, const WorkerLog &) { EXPECT_EQ(d.mode(), devsim::Mode::bootloader) << "no restart sent"; }},
-        {"the start of the new firmware cannot be sent",
+        {"gone at the last check, its reply unread",
          [](devsim::DeviceConfig &c) {
              c.mode = devsim::Mode::bootloader;
              // cmd_init, update init, erase 0, checks 19 to 1, bank 0 rewritten
-             // (check, erase, four data sectors, check), the verification (21),
-             // the boot selection: then gone, before the restart is sent.
+             // (check, erase, four data sectors, check), the verification
+             // (21): gone after its last command.
+             c.faults.vanish_after_commands = 50;
+         },
+         {"Current version is: BOOT_SFC301", "Start update firmware.", "Updating...", "Update success for bank: 0",
+          "The device stopped answering at bank 0: the update did not finish. Plug it in again and run Update "
+          "Firmware once more; the device waits in its bootloader until an update ends.",
+          "Upgrade firmware failed!"},
+         0, nullptr},
+        {"gone once the boot selection is taken: as a restart goes, and the next start is the new firmware's",
+         [](devsim::DeviceConfig &c) {
+             c.mode = devsim::Mode::bootloader;
              c.faults.vanish_after_commands = 51;
          },
          {"Current version is: BOOT_SFC301", "Start update firmware.", "Updating...", "Update success for bank: 0",
-          "The new firmware is written, but the device could not be told to start it: run Update Firmware again."},
-         0, nullptr},
+          "Update firmware successful."},
+         1, nullptr},
         {"no device", nullptr, {"Can not found device Driver."}, 0, nullptr},
         {"no reconnect after the restart", [](devsim::DeviceConfig &c) { c.faults.stay_away_after_reset = true; },
          QStringList{"Current version is: SFC_PCB02_FW303"} + countdown + "Reboot error.", 0, nullptr},
@@ -163,7 +173,7 @@ TEST(UpdateThread, DecisionsAndOutcomes)
              c.faults.vanish_after_commands = 12;
          },
          {"Current version is: BOOT_SFC301", "Start update firmware.", "Updating...",
-          "The device stopped answering at bank 12: its firmware is partly written. Plug it in again and run Update "
+          "The device stopped answering at bank 12: the update did not finish. Plug it in again and run Update "
           "Firmware once more; the device waits in its bootloader until an update ends.",
           "Upgrade firmware failed!"},
          0,

@@ -1,6 +1,12 @@
 // sfc-devsim mounted for real in a fresh temporary folder, for the tests that
 // reach the simulated device through FUSE and the Linux platform layer.
 //
+// With SFC_DEVICE=sectors in the environment the device is mounted as it
+// appears to an operating system: sfc-devsim serves its disk (--sectors) and
+// fusefat, a real FAT driver, mounts the volume on it under /run/media, where
+// a desktop puts removable media. Every test that mounts a Volume then runs
+// through the FAT driver.
+//
 // The test process gets a mount namespace of its own (when it may make one):
 // what it mounts is seen by it and its children only, other sfc-devsim
 // volumes on the machine are out of its sight, and a test that dies leaves no
@@ -22,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -40,12 +47,19 @@ inline std::vector<platform::Volume> mounts()
     return platform::parse_mountinfo(text.str());
 }
 
-inline bool devsim_mounted_at(const std::string &mount_point)
+inline bool mounted_at(const std::string &mount_point, const char *fs_type)
 {
     for (const platform::Volume &v : mounts())
-        if (v.mount_point == mount_point && v.fs_type == "fuse.sfc-devsim")
+        if (v.mount_point == mount_point && v.fs_type == fs_type)
             return true;
     return false;
+}
+
+// The device behind a FAT driver (SFC_DEVICE=sectors), or its files served as they are.
+inline bool at_sector_level()
+{
+    const char *mode = std::getenv("SFC_DEVICE");
+    return mode && std::string(mode) == "sectors";
 }
 
 // Under CI every FUSE test must run: what would skip it elsewhere fails it.
@@ -56,7 +70,8 @@ inline bool required()
 }
 
 // Starts a program (looked up in PATH) that dies with the test; -1 on failure.
-inline pid_t spawn(std::vector<std::string> argv)
+// Quiet: its standard output and error go nowhere.
+inline pid_t spawn(std::vector<std::string> argv, bool quiet = false)
 {
     std::vector<char *> args;
     for (std::string &a : argv)
@@ -69,6 +84,11 @@ inline pid_t spawn(std::vector<std::string> argv)
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent)
             _exit(127);
+        if (quiet) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
         execvp(args[0], args.data());
         _exit(127);
     }
@@ -99,7 +119,7 @@ inline bool isolate_mounts()
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return false;
     for (const platform::Volume &v : mounts())
-        if (v.fs_type == "fuse.sfc-devsim")
+        if (v.fs_type == "fuse.sfc-devsim" || v.fs_type == "fuse.sfc-devsim-disk" || v.fs_type == "fuse.fusefat")
             umount2(v.mount_point.c_str(), MNT_DETACH);
     return true;
 }
@@ -114,83 +134,137 @@ public:
         char tmp[] = "/tmp/sfc-devsim-test-XXXXXX";
         if (mkdtemp(tmp))
             dir_ = tmp;
+        char media[] = "/run/media/sfc-devsim-test-XXXXXX";
+        if (at_sector_level() && (mkdir("/run/media", 0755) == 0 || errno == EEXIST) && mkdtemp(media))
+            media_ = media;
     }
     ~Volume()
     {
         stop();
-        if (!dir_.empty())
-            run({"rm", "-rf", dir_});
+        for (const std::string &d : {dir_, media_})
+            if (!d.empty())
+                run({"rm", "-rf", d});
     }
     Volume(const Volume &) = delete;
     Volume &operator=(const Volume &) = delete;
 
     const std::string &dir() const { return dir_; }
     std::string path(const std::string &name) const { return dir_ + "/" + name; }
-    std::string mount_point() const { return path("SFC-DEVSIM"); }
+    // Where the device's volume is mounted: a folder named like the device's
+    // label (as a desktop names it), under /run/media at the sector level.
+    std::string mount_point() const { return (media_.empty() ? dir_ : media_) + "/SFC-DEVSIM"; }
 
-    // Starts sfc-devsim in the foreground with the options; returns what went
-    // wrong, or "". May be called again after unmount(), as a device plugged back.
+    // Starts sfc-devsim in the foreground with the options, and at the sector
+    // level fusefat on its disk; returns what went wrong, or "". May be
+    // called again after unmount(), as a device plugged back.
     std::string mount(std::vector<std::string> options)
     {
         if (pid_ > 0)
             return "already mounted";
-        if (dir_.empty() || (mkdir(mount_point().c_str(), 0755) != 0 && errno != EEXIST))
-            return "cannot make a mount point";
+        if (at_sector_level() && media_.empty())
+            return "cannot make a folder under /run/media";
+        const std::string devsim_at = at_sector_level() ? disk_folder() : mount_point();
+        for (const std::string &folder : {devsim_at, mount_point()})
+            if (dir_.empty() || (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST))
+                return "cannot make a mount point";
         if (access("/dev/fuse", R_OK | W_OK) != 0)
             return "no usable /dev/fuse";
-        std::vector<std::string> argv = {SFC_DEVSIM_PROGRAM, mount_point(), "-f"};
+        std::vector<std::string> argv = {SFC_DEVSIM_PROGRAM, devsim_at, "-f"};
+        if (at_sector_level())
+            argv.push_back("--sectors");
         argv.insert(argv.end(), options.begin(), options.end());
         pid_ = spawn(argv);
         if (pid_ < 0)
             return "cannot start sfc-devsim";
-        for (int i = 0; i < 200; ++i) {
-            if (devsim_mounted_at(mount_point()))
-                return "";
-            int status;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return "sfc-devsim could not mount";
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::string trouble = wait_for_mount(pid_, devsim_at, at_sector_level() ? "fuse.sfc-devsim-disk" : "fuse.sfc-devsim",
+                                             "sfc-devsim");
+        if (trouble.empty() && at_sector_level()) {
+            // fusefat says much on its standard output, all of it for debugging.
+            fat_pid_ = spawn({"fusefat", "-f", "-o", "rw+", disk_folder() + "/disk.img", mount_point()}, true);
+            trouble = fat_pid_ < 0 ? "cannot start fusefat (Debian's package fusefat)"
+                                   : wait_for_mount(fat_pid_, mount_point(), "fuse.fusefat", "fusefat");
         }
-        stop();
-        return "sfc-devsim did not mount in time";
+        if (!trouble.empty())
+            stop();
+        return trouble;
     }
 
     // Takes the volume away at once, as a pulled cable does: unmounted lazily,
     // whatever is in flight, and its mount point's folder left behind.
-    bool detach() { return pid_ > 0 && succeeded(run({"fusermount3", "-uz", mount_point()})); }
+    bool detach()
+    {
+        return pid_ > 0 && succeeded(run({"fusermount3", "-uz", mount_point()})) &&
+               (!at_sector_level() || succeeded(run({"fusermount3", "-uz", disk_folder()})));
+    }
 
-    // Unmounts and waits for sfc-devsim to finish (it writes the SRAM file back first).
+    // Unmounts and waits for sfc-devsim to finish (it writes the SRAM file
+    // back first). The FAT driver only has to end: on a disk gone away it
+    // cannot write back what it would, and says so in its status.
     bool unmount()
     {
         if (pid_ <= 0 || !succeeded(run({"fusermount3", "-u", mount_point()})))
             return false;
-        int status = 0;
-        const bool ended = waitpid(pid_, &status, 0) == pid_;
-        pid_ = -1;
-        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (at_sector_level()) {
+            ended(fat_pid_);
+            if (!succeeded(run({"fusermount3", "-u", disk_folder()})))
+                return false;
+        }
+        return ended(pid_);
     }
 
 private:
-    void stop()
+    std::string disk_folder() const { return path("disk"); }
+
+    // Whether the program mounted at the folder in time; what went wrong if not.
+    static std::string wait_for_mount(pid_t &pid, const std::string &folder, const char *fs_type, const char *program)
     {
-        if (pid_ <= 0)
-            return;
-        run({"fusermount3", "-u", mount_point()});
-        int status;
-        for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
+        for (int i = 0; i < 200; ++i) {
+            if (mounted_at(folder, fs_type))
+                return "";
+            int status;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return std::string(program) + " could not mount";
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (waitpid(pid_, &status, WNOHANG) == 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            run({"umount", "-l", mount_point()});
         }
-        pid_ = -1;
+        return std::string(program) + " did not mount in time";
     }
 
-    std::string dir_;
-    pid_t pid_ = -1;
+    // Waits for a program that has unmounted to end; whether it ended well.
+    static bool ended(pid_t &pid)
+    {
+        int status = 0;
+        const bool waited = pid > 0 && waitpid(pid, &status, 0) == pid;
+        pid = -1;
+        return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    // Unmounts, or at last kills, whatever is still mounted: the FAT driver first.
+    void stop()
+    {
+        stop(fat_pid_, mount_point());
+        stop(pid_, at_sector_level() ? disk_folder() : mount_point());
+    }
+
+    static void stop(pid_t &pid, const std::string &folder)
+    {
+        if (pid <= 0)
+            return;
+        run({"fusermount3", "-u", folder});
+        int status;
+        for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (waitpid(pid, &status, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            run({"umount", "-l", folder});
+        }
+        pid = -1;
+    }
+
+    std::string dir_, media_;
+    pid_t pid_ = -1, fat_pid_ = -1;
 };
 
 } // namespace fuse_volume
