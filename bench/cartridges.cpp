@@ -57,7 +57,7 @@ std::vector<uint8_t> sram_image(const Cartridge &c)
     return sram;
 }
 
-bool prepare(const std::string &dir, std::ostream &volumes)
+bool prepare(const std::string &dir, const std::string &media, std::ostream &volumes)
 {
     for (const Cartridge &c : cartridges) {
         const std::string rom = dir + "/" + c.volume + "-cart.sfc";
@@ -80,6 +80,13 @@ bool prepare(const std::string &dir, std::ostream &volumes)
             volumes << "\n";
         }
     }
+    const std::string label = volume_label(hirom, through_fat), disk = dir + "/" + label + "-disk",
+                      mount_point = media + "/" + label;
+    for (const std::string &folder : {disk, mount_point})
+        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+    volumes << "fat " << disk << " " << mount_point << " --board=" << devsim::board_name(hirom.board)
+            << " --rom=" << dir << "/" << hirom.volume << "-cart.sfc " << through_fat.options << "\n";
     return true;
 }
 

@@ -2,8 +2,9 @@
 // bytes from the same device, and how much memory they take. bench/run mounts
 // the volumes and runs it; see bench/README.md.
 //
-//   sfc-bench-dump prepare DIR
-//       writes the cartridges into DIR and prints the volumes to mount
+//   sfc-bench-dump prepare DIR MEDIA_DIR
+//       writes the cartridges into DIR and prints the volumes to mount (the
+//       one behind fusefat in MEDIA_DIR)
 //   sfc-bench-dump measure DIR MAPPER_DIR
 //       measures against the mounted volumes and prints the figures
 #include "bench/cartridges.h"
@@ -74,12 +75,16 @@ public:
 
     bool find_volumes() const
     {
+        std::vector<std::pair<const Cartridge *, const Setting *>> volumes = {{&bench::hirom, &bench::through_fat}};
         for (const Cartridge &c : bench::cartridges)
             for (const Setting &s : bench::settings)
-                if (!bench::letter_of(c, s)) {
-                    std::cerr << "sfc-bench-dump: no volume labelled " << bench::volume_label(c, s) << " is mounted\n";
-                    return false;
-                }
+                volumes.push_back({&c, &s});
+        for (const auto &v : volumes)
+            if (!bench::letter_of(*v.first, *v.second)) {
+                std::cerr << "sfc-bench-dump: no volume labelled " << bench::volume_label(*v.first, *v.second)
+                          << " is mounted\n";
+                return false;
+            }
         return true;
     }
 
@@ -129,6 +134,9 @@ public:
             tasks.push_back({{"128 KiB save write", s.name, saves.sram_size}, saves, s, FamicomThread::SaveWrite,
                              fresh, [&](uint8_t *) { return raw_sram_write(saves, fresh.data(), scratch.data()); }});
         }
+        // The capped HiROM dump once more, behind a FAT driver: what that layer costs.
+        tasks.push_back({{"4 MiB HiROM dump", through_fat.name, hirom.rom_size}, hirom, through_fat,
+                         FamicomThread::RomDump, hirom_rom, [](uint8_t *dest) { return raw_rom_read(hirom, dest); }});
         const platform::DirectBuffer bare(mbit96.rom_size);
         if (!bare.data())
             return false;
@@ -275,7 +283,7 @@ int measure(const std::string &dir, const QString &mapper_dir)
     return ok ? 0 : 1;
 }
 
-const char usage[] = "usage: sfc-bench-dump prepare DIR\n"
+const char usage[] = "usage: sfc-bench-dump prepare DIR MEDIA_DIR\n"
                      "       sfc-bench-dump measure DIR MAPPER_DIR\n";
 
 } // namespace
@@ -283,8 +291,8 @@ const char usage[] = "usage: sfc-bench-dump prepare DIR\n"
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], "prepare") == 0)
-        return bench::prepare(argv[2], std::cout) ? 0 : 1;
+    if (argc == 4 && std::strcmp(argv[1], "prepare") == 0)
+        return bench::prepare(argv[2], argv[3], std::cout) ? 0 : 1;
     if (argc == 4 && std::strcmp(argv[1], "measure") == 0)
         return measure(argv[2], QDir(QString::fromLocal8Bit(argv[3])).absolutePath());
     std::cerr << usage;

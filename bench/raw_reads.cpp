@@ -48,13 +48,15 @@ bool raw_rom_read(const Cartridge &c, uint8_t *dest)
         return set_registers(0x004804, 0, 4) && ok;
     }
     case devsim::Board::spc7110: {
-        // The program ROM at C0-CF, then the data ROM three chunks at a time through D0-FF.
+        // The program ROM at C0-CF, then, with 00:4834 reaching all of the data
+        // ROM, the data ROM three chunks at a time through D0-FF.
         constexpr uint32_t program = 0x100000, data_group = 0x300000;
-        bool ok = read_bus(0xC00000, dest, program);
+        const uint8_t all_of_it = 0x03, power_up = 0x00;
+        bool ok = read_bus(0xC00000, dest, program) && bus_cpu_write(0x004834, &all_of_it, 1) > 0;
         for (uint32_t offset = program; ok && offset < c.rom_size; offset += data_group)
             ok = set_registers(0x004831, uint8_t((offset - program) >> 20), 3) &&
                  read_bus(0xD00000, dest + offset, std::min(data_group, c.rom_size - offset));
-        return set_registers(0x004831, 0, 3) && ok;
+        return set_registers(0x004831, 0, 3) && bus_cpu_write(0x004834, &power_up, 1) > 0 && ok;
     }
     case devsim::Board::exhirom:
     case devsim::Board::homebrew:

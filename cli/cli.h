@@ -30,6 +30,8 @@ int list_devices();
 int show_info(bool json);
 int run_cartridge_job(const JobRequest &request);
 int run_update();
+// What the program assumes of the device, checked on the one at hand.
+int run_doctor(bool json);
 
 // Console lines on standard output, as the window's console shows them; the
 // separator that ends a report or a job is the window's alone.

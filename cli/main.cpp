@@ -27,6 +27,8 @@ const Command commands[] = {
     {"read-save", "Read the cartridge's save RAM to FILE.", "FILE"},
     {"write-save", "Write FILE into the cartridge's save RAM (the save it held is kept first).", "FILE"},
     {"update", "Update the device's firmware.", nullptr},
+    {"doctor", "Check what the program assumes of the device at hand (for a bug report); writes no save or firmware.",
+     nullptr},
 };
 
 const char exit_statuses[] =
@@ -110,7 +112,7 @@ int main(int argc, char **argv)
                                  QStringLiteral("DIR"));
     const QCommandLineOption verify(QStringLiteral("verify"), QStringLiteral("Read the save back after writing it."));
     const QString name = QLatin1String(command->name);
-    if (name == QLatin1String("info"))
+    if (name == QLatin1String("info") || name == QLatin1String("doctor"))
         parser.addOption(json);
     if (command->file) {
         parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The file."));
@@ -146,6 +148,8 @@ int main(int argc, char **argv)
         return show_info(parser.isSet(json));
     if (name == QLatin1String("update"))
         return run_update();
+    if (name == QLatin1String("doctor"))
+        return run_doctor(parser.isSet(json));
 
     for (const QString &folder : name == QLatin1String("dump") ? parser.values(dat) : QStringList()) {
         if (!QFileInfo::exists(folder)) {

@@ -16,6 +16,7 @@ struct Volume {
     std::string mount_point;
     std::string fs_type;
     std::string source;
+    std::string options; // the mount's and then the file system's, comma-separated
     unsigned major = 0, minor = 0;
 };
 

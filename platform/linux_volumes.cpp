@@ -75,14 +75,16 @@ std::vector<Volume> parse_mountinfo(const std::string &text)
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
-        std::string id, parent, dev, root, mount_point, field;
-        if (!(fields >> id >> parent >> dev >> root >> mount_point))
+        std::string id, parent, dev, root, mount_point, mount_options, field, super_options;
+        if (!(fields >> id >> parent >> dev >> root >> mount_point >> mount_options))
             continue;
         // Optional fields end at a lone "-"; the file system type and source follow.
         while (fields >> field && field != "-") {}
         Volume v;
         if (!(fields >> v.fs_type >> v.source))
             continue;
+        fields >> super_options;
+        v.options = mount_options + (super_options.empty() ? "" : "," + super_options);
         v.mount_point = unescape_octal(mount_point);
         v.source = unescape_octal(v.source);
         if (sscanf(dev.c_str(), "%u:%u", &v.major, &v.minor) != 2)

@@ -6,6 +6,7 @@
 #include "jobs/dat_files.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -230,6 +231,7 @@ TEST_F(Cli, NoDeviceAndWrongOptions)
         {{"dump", "x.sfc", "--dat", "/no/such/folder"}, 2},
         {{"write-save", "-"}, 2},
         {{"devices"}, 3},
+        {{"doctor"}, 3},
         {{}, 2},
         {{"bogus"}, 2},
         {{"dump"}, 2},
@@ -414,4 +416,45 @@ TEST_F(Cli, ALateCtrlCLeavesTheStatusOfTheSavedFile)
     });
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(contents(dump) == rom);
+}
+
+// The doctor on a device that is as the program assumes: every check ok,
+// as lines and as JSON, and no save written.
+TEST_F(Cli, TheDoctorFindsNothingWrongWithASoundDevice)
+{
+    plug();
+    Outcome r = run({"doctor"});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
+    ASSERT_GE(r.out.size(), 2);
+    EXPECT_EQ(r.out.first(), "Device volume: " + QString::fromStdString(volume.mount_point()) + " (SFC-DEVSIM)");
+    for (const QString &line : r.out.mid(1))
+        EXPECT_TRUE(line.startsWith("ok ")) << qPrintable(line);
+
+    r = run({"doctor", "--json"});
+    EXPECT_EQ(r.status, 0);
+    const QJsonObject report = QJsonDocument::fromJson(r.out.join('\n').toUtf8()).object();
+    EXPECT_EQ(report["format"].toInt(), 1);
+    EXPECT_FALSE(report["busy"].toBool());
+    EXPECT_EQ(report["device"].toObject()["label"].toString(), "SFC-DEVSIM");
+    QStringList names;
+    for (const QJsonValue &check : report["checks"].toArray()) {
+        names << check.toObject()["name"].toString();
+        EXPECT_EQ(check.toObject()["result"].toString(), "ok") << qPrintable(names.last());
+    }
+    EXPECT_EQ(names, QStringList({"file system", "mount options", "block size", "CMD.CMD", "N-DRIVER.DMP",
+                                  "DUMP.ROM", "free space here", "identity", "mailbox write", "fresh replies",
+                                  "command round trip", "DUMP.ROM read pace"}));
+    ASSERT_TRUE(volume.unmount());
+    EXPECT_TRUE(contents(file("cart.srm")) == sram) << "no save written";
+}
+
+// A device whose replies do not come: the doctor says which assumption fails.
+TEST_F(Cli, TheDoctorNamesWhatDiffers)
+{
+    plug({"--stale-replies=all"});
+    const Outcome r = run({"doctor"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.contains("differs  fresh replies: a reply that was not the device's answer (expected each reply "
+                               "the device's)"))
+        << qPrintable(r.out.join('\n'));
 }

@@ -27,6 +27,8 @@ TEST(Mountinfo, ParsesSortsAndTellsRemovableMediaApart)
     for (size_t i = 0; i < v.size(); ++i)
         EXPECT_EQ(v[i].mount_point, order[i]);
     EXPECT_EQ(v[1].fs_type, "iso9660");
+    EXPECT_EQ(v[1].options, "rw,ro");
+    EXPECT_EQ(v[4].options, "rw,nosuid,rw,user_id=0");
     EXPECT_EQ(v[4].major, 0u);
     EXPECT_EQ(v[4].minor, 46u);
 

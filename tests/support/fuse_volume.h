@@ -3,9 +3,10 @@
 //
 // With SFC_DEVICE=sectors in the environment the device is mounted as it
 // appears to an operating system: sfc-devsim serves its disk (--sectors) and
-// fusefat, a real FAT driver, mounts the volume on it under /run/media, where
-// a desktop puts removable media. Every test that mounts a Volume then runs
-// through the FAT driver.
+// a real FAT driver mounts the volume on it under /run/media, where a desktop
+// puts removable media: the kernel's vfat through a loop device where the
+// kernel has it and the test runs as root, else fusefat. Every test that
+// mounts a Volume then runs through the FAT driver.
 //
 // The test process gets a mount namespace of its own (when it may make one):
 // what it mounts is seen by it and its children only, other sfc-devsim
@@ -60,6 +61,32 @@ inline bool at_sector_level()
 {
     const char *mode = std::getenv("SFC_DEVICE");
     return mode && std::string(mode) == "sectors";
+}
+
+// The first line a command prints; "" when it fails.
+inline std::string output_of(const std::string &command)
+{
+    std::string line;
+    if (FILE *out = popen(command.c_str(), "r")) {
+        char text[256] = {};
+        if (fgets(text, sizeof text, out))
+            line = text;
+        if (pclose(out) != 0)
+            line.clear();
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
+        line.pop_back();
+    return line;
+}
+
+// Whether the kernel's own FAT driver is there to mount a disk through a loop device.
+inline bool kernel_vfat()
+{
+    if (geteuid() != 0)
+        return false;
+    std::ifstream known("/proc/filesystems");
+    const std::string text((std::istreambuf_iterator<char>(known)), std::istreambuf_iterator<char>());
+    return text.find("\tvfat\n") != std::string::npos;
 }
 
 // Under CI every FUSE test must run: what would skip it elsewhere fails it.
@@ -153,6 +180,8 @@ public:
     // Where the device's volume is mounted: a folder named like the device's
     // label (as a desktop names it), under /run/media at the sector level.
     std::string mount_point() const { return (media_.empty() ? dir_ : media_) + "/SFC-DEVSIM"; }
+    // At the sector level: the device's disk as sfc-devsim serves it.
+    std::string disk_image() const { return disk_folder() + "/disk.img"; }
 
     // Starts sfc-devsim in the foreground with the options, and at the sector
     // level fusefat on its disk; returns what went wrong, or "". May be
@@ -178,9 +207,13 @@ public:
             return "cannot start sfc-devsim";
         std::string trouble = wait_for_mount(pid_, devsim_at, at_sector_level() ? "fuse.sfc-devsim-disk" : "fuse.sfc-devsim",
                                              "sfc-devsim");
-        if (trouble.empty() && at_sector_level()) {
+        if (trouble.empty() && at_sector_level() && kernel_vfat()) {
+            loop_ = output_of("losetup --find --show '" + disk_image() + "'");
+            if (loop_.empty() || !succeeded(run({"mount", "-t", "vfat", loop_, mount_point()})))
+                trouble = "cannot mount the disk with vfat through a loop device";
+        } else if (trouble.empty() && at_sector_level()) {
             // fusefat says much on its standard output, all of it for debugging.
-            fat_pid_ = spawn({"fusefat", "-f", "-o", "rw+", disk_folder() + "/disk.img", mount_point()}, true);
+            fat_pid_ = spawn({"fusefat", "-f", "-o", "rw+", disk_image(), mount_point()}, true);
             trouble = fat_pid_ < 0 ? "cannot start fusefat (Debian's package fusefat)"
                                    : wait_for_mount(fat_pid_, mount_point(), "fuse.fusefat", "fusefat");
         }
@@ -193,7 +226,7 @@ public:
     // whatever is in flight, and its mount point's folder left behind.
     bool detach()
     {
-        return pid_ > 0 && succeeded(run({"fusermount3", "-uz", mount_point()})) &&
+        return pid_ > 0 && succeeded(run(unmount_command(true))) &&
                (!at_sector_level() || succeeded(run({"fusermount3", "-uz", disk_folder()})));
     }
 
@@ -202,10 +235,11 @@ public:
     // cannot write back what it would, and says so in its status.
     bool unmount()
     {
-        if (pid_ <= 0 || !succeeded(run({"fusermount3", "-u", mount_point()})))
+        if (pid_ <= 0 || !succeeded(run(unmount_command(false))))
             return false;
         if (at_sector_level()) {
             ended(fat_pid_);
+            free_loop();
             if (!succeeded(run({"fusermount3", "-u", disk_folder()})))
                 return false;
         }
@@ -214,6 +248,16 @@ public:
 
 private:
     std::string disk_folder() const { return path("disk"); }
+
+    // What unmounts the volume (lazily: whatever is in flight): the kernel's
+    // own driver as root, a FUSE one through fusermount3, as its user may.
+    std::vector<std::string> unmount_command(bool lazily) const
+    {
+        if (!loop_.empty())
+            return lazily ? std::vector<std::string>{"umount", "-l", mount_point()}
+                          : std::vector<std::string>{"umount", mount_point()};
+        return {"fusermount3", lazily ? "-uz" : "-u", mount_point()};
+    }
 
     // Whether the program mounted at the folder in time; what went wrong if not.
     static std::string wait_for_mount(pid_t &pid, const std::string &folder, const char *fs_type, const char *program)
@@ -243,8 +287,18 @@ private:
     // Unmounts, or at last kills, whatever is still mounted: the FAT driver first.
     void stop()
     {
+        if (!loop_.empty())
+            run({"umount", "-l", mount_point()});
+        free_loop();
         stop(fat_pid_, mount_point());
         stop(pid_, at_sector_level() ? disk_folder() : mount_point());
+    }
+
+    void free_loop()
+    {
+        if (!loop_.empty())
+            run({"losetup", "-d", loop_});
+        loop_.clear();
     }
 
     static void stop(pid_t &pid, const std::string &folder)
@@ -264,6 +318,7 @@ private:
     }
 
     std::string dir_, media_;
+    std::string loop_; // the loop device under the kernel's vfat, "" for none
     pid_t pid_ = -1, fat_pid_ = -1;
 };
 
