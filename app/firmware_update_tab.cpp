@@ -3,6 +3,7 @@
 #include "app/job_view.h"
 #include "common/never_freed.h"
 #include "devlink/devlink.h"
+#include "jobs/job_request.h"
 #include "jobs/update_thread.h"
 
 #include <QHBoxLayout>
@@ -44,15 +45,9 @@ FirmwareUpdateTab::FirmwareUpdateTab(QWidget *parent)
 
 void FirmwareUpdateTab::push_update()
 {
-    if (device_claimed()) {
-        info(tr("The device is busy with another operation."));
-        return;
-    }
     updateButton->setEnabled(false);
-    // A run whose result has arrived may still be returning.
-    updateThread->wait();
-    updateThread->start();
-    info(tr("Starting update firmware , pelase wait..."));
+    if (!start_update(*updateThread, [this](const QString &line) { info(line); }))
+        updateButton->setEnabled(true);
 }
 
 void FirmwareUpdateTab::info(const QString &text)
@@ -72,6 +67,6 @@ void FirmwareUpdateTab::setProgress(int ile, int max)
 
 void FirmwareUpdateTab::print_error(int err)
 {
-    show_result(console, progress, err, tr(">Operation failure."), tr(">Success!"));
+    show_result(console, progress, err);
     updateButton->setEnabled(true);
 }

@@ -11,12 +11,10 @@ void show_progress(QProgressBar *bar, int ile, int max)
     bar->setValue(ile);
 }
 
-void show_result(Console *console, QProgressBar *bar, int err, const QString &failure, const QString &success)
+void show_result(Console *console, QProgressBar *bar, int err)
 {
-    if (err == 0)
-        console->appendMessage(failure);
-    else if (err == 1)
-        console->appendMessage(success);
+    if (err == 0 || err == 1)
+        console->appendMessage(result_line(err));
     console->appendMessage(QLatin1String(console_rule));
     show_progress(bar, 0, 1);
 }

@@ -10,4 +10,4 @@ class QProgressBar;
 void show_progress(QProgressBar *bar, int ile, int max);
 // The result line for err (1 success, 0 failure, nothing otherwise), the rule,
 // and the progress bar back at rest.
-void show_result(Console *console, QProgressBar *bar, int err, const QString &failure, const QString &success);
+void show_result(Console *console, QProgressBar *bar, int err);

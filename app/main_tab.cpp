@@ -94,6 +94,6 @@ void MainTab::lockJobButtons(bool locked)
 
 void MainTab::print_error(int err)
 {
-    show_result(console, progress, err, tr(">Operation failure."), tr(">Success!"));
+    show_result(console, progress, err);
     setEnabledButtons(true);
 }

@@ -54,5 +54,5 @@ public slots:
 private:
     // A dump, save read or save write: the profile and the chosen file become
     // the worker's job.
-    void request_job(int kind, const QString &caption, const QString &filter, const QString &started);
+    void request_job(int kind, const QString &caption, const QString &filter);
 };

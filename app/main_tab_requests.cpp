@@ -6,7 +6,7 @@
 #include "common/boards.h"
 #include "devlink/devlink.h"
 #include "jobs/famicom_thread.h"
-#include "jobs/mapper_scripts.h"
+#include "jobs/job_request.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,14 +22,12 @@ void MainTab::push_info()
 
 void MainTab::push_read_rom()
 {
-    request_job(FamicomThread::RomDump, tr("Read ROM to..."), tr("SFC/SNES Rom (*.sfc)"),
-                tr("Reading data from ROM to file:"));
+    request_job(FamicomThread::RomDump, tr("Read ROM to..."), tr("SFC/SNES Rom (*.sfc)"));
 }
 
 void MainTab::push_read_ram()
 {
-    request_job(FamicomThread::SaveRead, tr("Read save to..."), tr("SFC/SNES save (*.sav *.srm)"),
-                tr("Reading data from save to file:"));
+    request_job(FamicomThread::SaveRead, tr("Read save to..."), tr("SFC/SNES save (*.sav *.srm)"));
 }
 
 void MainTab::push_write_flash()
@@ -39,26 +37,21 @@ void MainTab::push_write_flash()
 
 void MainTab::push_write_ram()
 {
-    request_job(FamicomThread::SaveWrite, tr("Get Save File."), tr("SFC/SNES Save (*.sav *.srm)"),
-                tr("Writing save to cartridge from file:"));
+    request_job(FamicomThread::SaveWrite, tr("Get Save File."), tr("SFC/SNES Save (*.sav *.srm)"));
 }
 
-void MainTab::request_job(int kind, const QString &caption, const QString &filter, const QString &started)
+void MainTab::request_job(int kind, const QString &caption, const QString &filter)
 {
-    // The profile holds only codes of the board table.
-    const BoardInfo &board = *find_board(settings->getMMCType());
-    const QString script = mapper_script(board.script);
-    if (script.isEmpty()) {
-        info(tr("Not exists script file :"));
-        info(mapper_script_places(board.script).join(QLatin1Char('\n')));
-        console->appendMessage(QLatin1String(console_rule));
+    JobOrder order;
+    order.kind = kind;
+    order.board = find_board(settings->getMMCType());
+    order.rom_size = settings->getRomSize();
+    order.ram_size = settings->getRamSize();
+    order.verify = settings->getCheckType();
+    const auto say = [this](const QString &line) { info(line); };
+    const QString script = job_script(order, say);
+    if (script.isEmpty())
         return;
-    }
-    // Asked before the file is: the job could not have the device.
-    if (device_claimed()) {
-        info(tr("The device is busy with another operation."));
-        return;
-    }
     // The dialog opens in the folder last used for this kind of file, else the
     // working folder; a file to save is named after the cartridge Info found.
     QSettings remembered;
@@ -73,17 +66,7 @@ void MainTab::request_job(int kind, const QString &caption, const QString &filte
         return;
     remembered.setValue(key, QFileInfo(file).absolutePath());
 
-    // The previous run may still be releasing its buffer after its result arrived.
-    famicomThread->wait();
-    famicomThread->cancel_requested = false;
-    famicomThread->script_path = script;
-    famicomThread->file_name = file;
-    famicomThread->kind = kind;
-    famicomThread->mmc_type = board.code;
-    famicomThread->rom_size = settings->getRomSize();
-    famicomThread->ram_size = settings->getRamSize();
-    famicomThread->verify = settings->getCheckType();
+    order.file = file;
     setEnabledButtons(false);
-    famicomThread->start();
-    info(started + QLatin1Char('\n') + file);
+    start_job(*famicomThread, order, script, say);
 }

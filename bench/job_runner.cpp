@@ -1,7 +1,9 @@
 #include "bench/job_runner.h"
 
 #include "bench/memory.h"
+#include "common/boards.h"
 #include "devlink/devlink.h"
+#include "jobs/job_request.h"
 
 #include <algorithm>
 
@@ -36,14 +38,13 @@ JobRunner::JobRunner()
 JobTiming JobRunner::run(char letter, int board, int kind, const QString &script, const QString &file, int rom_size,
                          int ram_size)
 {
-    worker_.kind = kind;
-    worker_.mmc_type = board;
-    worker_.cancel_requested = false;
-    worker_.script_path = script;
-    worker_.file_name = file;
-    worker_.rom_size = rom_size;
-    worker_.ram_size = ram_size;
-    const int size = worker_.job_size();
+    JobOrder order;
+    order.kind = kind;
+    order.board = find_board(board);
+    order.file = file;
+    order.rom_size = rom_size;
+    order.ram_size = ram_size;
+    const int size = kind == FamicomThread::RomDump ? rom_size : ram_size;
 
     progress_.clear();
     log_.clear();
@@ -54,7 +55,7 @@ JobTiming JobRunner::run(char letter, int board, int kind, const QString &script
     const uint64_t before = resident_bytes();
     reset_peak_resident();
     const Clock::time_point started = Clock::now();
-    worker_.start();
+    start_job(worker_, order, script, [](const QString &) {});
     worker_.wait();
     const Clock::time_point finished = Clock::now();
     const uint64_t peak = peak_resident_bytes();

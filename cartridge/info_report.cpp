@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 
-#include <cstring>
 
 namespace {
 
@@ -52,8 +51,8 @@ void print_cartridge(const CartInfo &info, const std::function<void(const QStrin
 
 void print_advice(const std::function<void(const QString &)> &print)
 {
-    if (std::memcmp(device_state.identity, "BOOT", 4) == 0) {
-        print(tr("Device in bootloader mode.\nPlease reinsert usb cable."));
+    if (identity_starts_with("BOOT")) {
+        print(bootloader_line());
         return;
     }
     for (const char *line : {"Can not auto detect cartridge information.", "Make sure:", " 1.Insert a cartridge.",
@@ -64,10 +63,9 @@ void print_advice(const std::function<void(const QString &)> &print)
 
 InfoOutcome report(Profile &profile, const std::function<void(const QString &)> &print)
 {
-    uint8_t area[header_area_size] = {};
     if (!connect_device()) {
         if (device_state.held_elsewhere) {
-            print(tr("The device is busy with another operation."));
+            print(busy_line());
             return {InfoOutcome::busy, {}};
         }
         print(tr("Dump device error."));
@@ -79,15 +77,18 @@ InfoOutcome report(Profile &profile, const std::function<void(const QString &)> 
           QString::fromStdString(identity_label()));
     print(tr("\r\n"));
 
-    if (bus_transport.cpu_read(header_area_address, area, header_area_size) != int32_t(header_area_size)) {
-        print(tr("Read ROM error."));
-        return {InfoOutcome::unreadable, {}};
-    }
     CartInfo info;
-    if (!identifyCartridge(area, info)) {
+    switch (read_cartridge(info, print)) {
+    case InfoOutcome::unreadable:
+        return {InfoOutcome::unreadable, {}};
+    case InfoOutcome::unidentified:
         print_advice(print);
         print(QLatin1String(console_rule));
         return {InfoOutcome::unidentified, {}};
+    case InfoOutcome::identified:
+    case InfoOutcome::no_device: // neither comes from reading the cartridge
+    case InfoOutcome::busy:
+        break;
     }
     print_cartridge(info, print);
     uint32_t rom_size = info.romSize, ram_size = info.ramSize;
@@ -111,10 +112,21 @@ InfoOutcome report(Profile &profile, const std::function<void(const QString &)> 
 
 } // namespace
 
+InfoOutcome::Result read_cartridge(CartInfo &info, const std::function<void(const QString &)> &print)
+{
+    uint8_t area[header_area_size] = {};
+    if (bus_transport.cpu_read(header_area_address, area, header_area_size) != int32_t(header_area_size)) {
+        print(tr("Read ROM error."));
+        return InfoOutcome::unreadable;
+    }
+    info = CartInfo();
+    return identifyCartridge(area, info) ? InfoOutcome::identified : InfoOutcome::unidentified;
+}
+
 InfoOutcome report_cartridge_info(Profile &profile, const std::function<void(const QString &)> &print)
 {
     if (!try_claim_device()) {
-        print(tr("The device is busy with another operation."));
+        print(busy_line());
         return {InfoOutcome::busy, {}};
     }
     const InfoOutcome outcome = report(profile, print);

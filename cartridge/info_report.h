@@ -2,15 +2,13 @@
 // cartridge's title, layout and sizes, which also fill the profile.
 #pragma once
 
+#include "cartridge/console_lines.h"
 #include "cartridge/header_reader.h"
 #include "cartridge/profile.h"
 
 #include <QString>
 
 #include <functional>
-
-// The separator that ends a report or a job: a rule across the window's console.
-inline constexpr char console_rule[] = "<hr><br>";
 
 // How an Info report ended, and the cartridge it identified.
 struct InfoOutcome {
@@ -22,3 +20,8 @@ struct InfoOutcome {
 // cartridge is identified, applies it to `profile` (values no list holds
 // leave their part of it as it was).
 InfoOutcome report_cartridge_info(Profile &profile, const std::function<void(const QString &)> &print);
+
+// The cartridge in the header area of the device connected now: unreadable
+// (said: "Read ROM error."), unidentified, or identified into `info`. Info and
+// every job that needs the title read it so.
+InfoOutcome::Result read_cartridge(CartInfo &info, const std::function<void(const QString &)> &print);

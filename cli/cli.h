@@ -16,19 +16,20 @@ enum ExitStatus {
     exit_signalled = 128   // plus the signal's number: a job cancelled by SIGINT (130), SIGTERM (143) or SIGHUP (129)
 };
 
-// What a cartridge job is asked to do; "" for what Info is to work out.
-struct JobRequest {
-    int kind = 0;      // JobRecord::Kind
+// What a command was given; "" for what Info is to work out.
+struct Arguments {
     QString file;
     QString board;     // a profile row's name, in any case
     QString size;      // the ROM size of a dump, the RAM size of a save job: 12M, 1536K, bytes
+    bool json = false;
     bool verify = false;
     QStringList dat_folders;
 };
 
 int list_devices();
 int show_info(bool json);
-int run_cartridge_job(const JobRequest &request);
+// A dump, save read or save write (JobRecord::Kind).
+int run_cartridge_job(int kind, const Arguments &arguments);
 int run_update();
 // What the program assumes of the device, checked on the one at hand.
 int run_doctor(bool json);

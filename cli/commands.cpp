@@ -6,6 +6,7 @@
 #include "cartridge/info_report.h"
 #include "common/boards.h"
 #include "devlink/devlink.h"
+#include "jobs/job_request.h"
 #include "jobs/update_thread.h"
 #include "platform/platform.h"
 
@@ -112,16 +113,9 @@ int show_info(bool json)
 
 int run_update()
 {
-    print_line(QStringLiteral("Starting update firmware , pelase wait..."));
-    // Looked for by reading alone; the update connects and claims it itself.
-    if (!find_device(0)) {
-        print_line(QStringLiteral("Can not found device Driver."));
-        print_line(QStringLiteral(">Operation failure."));
-        return exit_no_device;
-    }
     // Cut off half way the device would stay in its bootloader: it is let finish.
     refuse_signals("sfc-cli: the firmware update cannot be stopped; it ends on its own.\n");
     UpdateThread update;
-    const int result = run_to_end(update);
-    return result == 1 ? exit_ok : exit_failed;
+    const int result = run_to_end(update, [&] { return start_update(update, print_line); });
+    return result == 1 ? exit_ok : update.no_device ? exit_no_device : exit_failed;
 }

@@ -5,6 +5,7 @@
 // cartridge's header): no save and no firmware is written.
 #include "cli/cli.h"
 
+#include "cartridge/console_lines.h"
 #include "common/snes_header.h"
 #include "devlink/devlink.h"
 #include "platform/platform.h"
@@ -178,7 +179,7 @@ void pace_check(std::vector<Check> &checks)
 int run_doctor(bool json)
 {
     if (!try_claim_device()) {
-        print_line(QStringLiteral("The device is busy with another operation."));
+        print_line(busy_line());
         return exit_failed;
     }
     const bool found = connect_device();
@@ -214,7 +215,7 @@ int run_doctor(bool json)
         };
         print_line(QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Indented)).trimmed());
     } else if (!found) {
-        print_line(busy ? QStringLiteral("The device is busy with another operation.") : QStringLiteral("No device found."));
+        print_line(busy ? busy_line() : QStringLiteral("No device found."));
     } else {
         print_line(QStringLiteral("Device volume: %1 (%2)").arg(root, QString::fromUtf8(device_state.volume_label)));
         for (const Check &c : checks)

@@ -9,7 +9,7 @@
 #include "common/size_text.h"
 #include "devlink/devlink.h"
 #include "jobs/famicom_thread.h"
-#include "jobs/mapper_scripts.h"
+#include "jobs/job_request.h"
 #include "jobs/user_files.h"
 
 #include <QFileInfo>
@@ -44,7 +44,7 @@ QString size_names(const ComboItem (&items)[N])
 
 // The options over what Info found; false, having said why, when one names
 // something the profile cannot hold.
-bool apply_options(const JobRequest &request, Profile &profile)
+bool apply_options(int kind, const Arguments &request, Profile &profile)
 {
     if (!request.board.isEmpty()) {
         const BoardInfo *board = find_board_named(request.board.toLatin1().constData());
@@ -55,7 +55,7 @@ bool apply_options(const JobRequest &request, Profile &profile)
         set_board(profile, board->code);
     }
     if (!request.size.isEmpty()) {
-        const bool rom = request.kind == FamicomThread::RomDump;
+        const bool rom = kind == FamicomThread::RomDump;
         const int size = size_option(request.size);
         if (!(rom ? set_rom_size(profile, size) : set_ram_size(profile, size))) {
             complain(QStringLiteral("%1 is no %2 size of the profile (sizes: %3)")
@@ -67,75 +67,75 @@ bool apply_options(const JobRequest &request, Profile &profile)
     return true;
 }
 
-const char *started(int kind)
+// A job that cannot run, said: the failure line ends it, as the worker's would.
+int refused(const QString &line, int status)
 {
-    switch (kind) {
-    case FamicomThread::RomDump:
-        return "Reading data from ROM to file:";
-    case FamicomThread::SaveRead:
-        return "Reading data from save to file:";
-    default:
-        return "Writing save to cartridge from file:";
-    }
+    if (!line.isEmpty())
+        print_line(line);
+    print_line(result_line(0));
+    return status;
 }
 
 } // namespace
 
-int run_cartridge_job(const JobRequest &request)
+int run_cartridge_job(int kind, const Arguments &request)
 {
+    for (const QString &folder : request.dat_folders) {
+        if (!QFileInfo::exists(folder)) {
+            complain(QStringLiteral("no DAT folder %1").arg(folder));
+            return exit_usage;
+        }
+    }
+    // The file goes to standard output: the console lines go to standard error.
+    if (is_standard_output(request.file)) {
+        if (kind == FamicomThread::SaveWrite) {
+            complain(QStringLiteral("write-save takes a save file, not standard input"));
+            return exit_usage;
+        }
+        print_lines_to_stderr();
+    }
     Profile profile;
-    if (!apply_options(request, profile))
+    if (!apply_options(kind, request, profile))
         return exit_usage;
     // What the options leave open, Info works out, as the Info button would.
     if (request.board.isEmpty() || request.size.isEmpty()) {
         const InfoOutcome outcome = report_cartridge_info(profile, [](const QString &) {});
         switch (outcome.result) {
         case InfoOutcome::no_device:
-            print_line(QStringLiteral("Initialize device error."));
-            print_line(QStringLiteral(">Operation failure."));
-            return exit_no_device;
+            return refused(no_device_line(), exit_no_device);
         case InfoOutcome::busy:
-            print_line(QStringLiteral("The device is busy with another operation."));
-            print_line(QStringLiteral(">Operation failure."));
-            return exit_failed;
+            return refused(busy_line(), exit_failed);
         case InfoOutcome::unreadable:
         case InfoOutcome::unidentified:
             // No board or size helps a device that does not drive the cartridge bus.
-            if (identity_starts_with("BOOT")) {
-                print_line(QStringLiteral("Device in bootloader mode.\nPlease reinsert usb cable."));
-                print_line(QStringLiteral(">Operation failure."));
-            } else {
-                complain(QStringLiteral("the cartridge could not be identified: give --board and the size"));
-            }
+            if (identity_starts_with("BOOT"))
+                return refused(bootloader_line(), exit_failed);
+            complain(QStringLiteral("the cartridge could not be identified: give --board and the size"));
             return exit_failed;
         case InfoOutcome::identified:
             break;
         }
-        apply_options(request, profile);
+        apply_options(kind, request, profile);
     }
 
-    const BoardInfo &board = *find_board(profile.board);
-    const QString script = mapper_script(board.script);
-    if (script.isEmpty()) {
-        print_line(QStringLiteral("Not exists script file :"));
-        print_line(mapper_script_places(board.script).join(QLatin1Char('\n')));
-        return exit_failed;
-    }
+    JobOrder order;
+    order.kind = kind;
+    order.file = is_standard_output(request.file) ? request.file : QFileInfo(request.file).absoluteFilePath();
+    order.board = find_board(profile.board);
+    order.rom_size = profile.rom_size;
+    order.ram_size = profile.ram_size;
+    order.verify = request.verify;
+    order.dat_folders = request.dat_folders;
+    const QString script = job_script(order, print_line);
+    if (script.isEmpty())
+        return refused(QString(), exit_failed);
 
     FamicomThread job;
-    job.kind = request.kind;
-    job.file_name = is_standard_output(request.file) ? request.file : QFileInfo(request.file).absoluteFilePath();
-    job.script_path = script;
-    job.mmc_type = board.code;
-    job.rom_size = profile.rom_size;
-    job.ram_size = profile.ram_size;
-    job.verify = request.verify;
-    job.extra_dat_folders = request.dat_folders;
-    job.cancel_requested = false;
-    print_line(QString::fromLatin1(started(request.kind)) + QLatin1Char('\n') + job.file_name);
-
     cancel_on_signals(&job.cancel_requested);
-    const int result = run_to_end(job);
+    const int result = run_to_end(job, [&] {
+        start_job(job, order, script, print_line);
+        return true;
+    });
     cancel_on_signals(nullptr);
 
     // A job that ended well despite a late signal has its file: the status says so.
@@ -145,8 +145,8 @@ int run_cartridge_job(const JobRequest &request)
         return exit_no_device;
     if (result != 1)
         return exit_failed;
-    const bool disputed = request.kind == FamicomThread::RomDump
+    const bool disputed = kind == FamicomThread::RomDump
                               ? !job.findings.checksum_ok || job.findings.known_dump_differs
-                              : job.findings.blank_save;
+                              : job.save.blank;
     return disputed ? exit_disputed : exit_ok;
 }

@@ -1,34 +1,46 @@
-// sfc-cli COMMAND [options]: see usage below and README.md.
+// sfc-cli COMMAND [options]: see usage below and README.md. Each command is
+// one record: its name, what it does, its file argument, its options and the
+// handler that runs it; main() looks the command up, parses its options and
+// calls it.
 #include "cli/cli.h"
 
 #include "jobs/famicom_thread.h"
-#include "jobs/user_files.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 namespace {
+
+// The options a command may take, as bits of its record.
+enum Option { json = 1, board = 2, rom_size = 4, ram_size = 8, dat = 16, verify = 32 };
 
 struct Command {
     const char *name;
     const char *summary;
     const char *file; // its file argument, or nullptr
+    int options;      // Option bits
+    int (*run)(const Arguments &);
 };
 
 const Command commands[] = {
-    {"devices", "List the removable volumes and tell which one is the device.", nullptr},
-    {"info", "The Info report: the device's firmware and the cartridge's title, board and sizes.", nullptr},
-    {"dump", "Dump the cartridge's ROM to FILE.", "FILE"},
-    {"read-save", "Read the cartridge's save RAM to FILE.", "FILE"},
-    {"write-save", "Write FILE into the cartridge's save RAM (the save it held is kept first).", "FILE"},
-    {"update", "Update the device's firmware.", nullptr},
+    {"devices", "List the removable volumes and tell which one is the device.", nullptr, 0,
+     [](const Arguments &) { return list_devices(); }},
+    {"info", "The Info report: the device's firmware and the cartridge's title, board and sizes.", nullptr, json,
+     [](const Arguments &a) { return show_info(a.json); }},
+    {"dump", "Dump the cartridge's ROM to FILE.", "FILE", board | rom_size | dat,
+     [](const Arguments &a) { return run_cartridge_job(FamicomThread::RomDump, a); }},
+    {"read-save", "Read the cartridge's save RAM to FILE.", "FILE", board | ram_size,
+     [](const Arguments &a) { return run_cartridge_job(FamicomThread::SaveRead, a); }},
+    {"write-save", "Write FILE into the cartridge's save RAM (the save it held is kept first).", "FILE",
+     board | ram_size | verify, [](const Arguments &a) { return run_cartridge_job(FamicomThread::SaveWrite, a); }},
+    {"update", "Update the device's firmware.", nullptr, 0, [](const Arguments &) { return run_update(); }},
     {"doctor", "Check what the program assumes of the device at hand (for a bug report); writes no save or firmware.",
-     nullptr},
+     nullptr, json, [](const Arguments &a) { return run_doctor(a.json); }},
 };
 
 const char exit_statuses[] =
@@ -50,6 +62,68 @@ const Command *command_named(const QString &name)
         if (name == QLatin1String(c.name))
             return &c;
     return nullptr;
+}
+
+// Every option, by its bit.
+const QCommandLineOption &option(Option o)
+{
+    static const QCommandLineOption options[] = {
+        {QStringLiteral("json"), QStringLiteral("One JSON object instead of the report's lines.")},
+        {QStringLiteral("board"),
+         QStringLiteral("The board, as the profile lists it (lorom, HIROM, 96MROM, ...); else Info's."),
+         QStringLiteral("NAME")},
+        {QStringLiteral("rom-size"), QStringLiteral("The ROM size, as 12M or 1536K; else Info's."),
+         QStringLiteral("SIZE")},
+        {QStringLiteral("ram-size"), QStringLiteral("The save RAM size, as 8K; else Info's."), QStringLiteral("SIZE")},
+        {QStringLiteral("dat"), QStringLiteral("A folder of DAT files of known-good dumps, besides the data folder's."),
+         QStringLiteral("DIR")},
+        {QStringLiteral("verify"), QStringLiteral("Read the save back after writing it.")},
+    };
+    int index = 0;
+    while ((1 << index) != o)
+        ++index;
+    return options[index];
+}
+
+// The command's options out of the arguments, into `out`; or the status to
+// end with at once (its help shown, or what is wrong said).
+std::optional<int> parse(const Command &command, const QStringList &arguments, Arguments &out)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(command.summary) + QLatin1Char('\n') +
+                                     QString::fromLatin1(exit_statuses).trimmed());
+    parser.addHelpOption();
+    for (const Option o : {json, board, rom_size, ram_size, dat, verify})
+        if (command.options & o)
+            parser.addOption(option(o));
+    if (command.file)
+        parser.addPositionalArgument(QLatin1String(command.file), QStringLiteral("The file."));
+    if (!parser.parse(arguments)) {
+        complain(parser.errorText());
+        return exit_usage;
+    }
+    const QString name = QLatin1String(command.name);
+    if (parser.isSet(QStringLiteral("help"))) {
+        QString help = parser.helpText();
+        help.replace(arguments.first() + QStringLiteral(" [options]"), QStringLiteral("sfc-cli ") + name +
+                                                                          QStringLiteral(" [options]"));
+        std::fputs(help.toUtf8().constData(), stdout);
+        return exit_ok;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != (command.file ? 1 : 0)) {
+        complain(command.file ? QStringLiteral("%1 takes one %2").arg(name, QLatin1String(command.file))
+                              : QStringLiteral("%1 takes no arguments").arg(name));
+        return exit_usage;
+    }
+    out.file = files.value(0);
+    const auto value = [&](Option o) { return command.options & o ? parser.value(option(o)) : QString(); };
+    out.board = value(board);
+    out.size = command.options & rom_size ? value(rom_size) : value(ram_size);
+    out.json = command.options & json && parser.isSet(option(json));
+    out.verify = command.options & verify && parser.isSet(option(verify));
+    out.dat_folders = command.options & dat ? parser.values(option(dat)) : QStringList();
+    return std::nullopt;
 }
 
 } // namespace
@@ -93,88 +167,8 @@ int main(int argc, char **argv)
         return exit_usage;
     }
     arguments.removeAt(1);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(command->summary) + QLatin1Char('\n') +
-                                     QString::fromLatin1(exit_statuses).trimmed());
-    parser.addHelpOption();
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON object instead of the report's lines."));
-    const QCommandLineOption board(QStringLiteral("board"),
-                                   QStringLiteral("The board, as the profile lists it (lorom, HIROM, 96MROM, ...); "
-                                                  "else Info's."),
-                                   QStringLiteral("NAME"));
-    const QCommandLineOption rom_size(QStringLiteral("rom-size"),
-                                      QStringLiteral("The ROM size, as 12M or 1536K; else Info's."), QStringLiteral("SIZE"));
-    const QCommandLineOption ram_size(QStringLiteral("ram-size"),
-                                      QStringLiteral("The save RAM size, as 8K; else Info's."), QStringLiteral("SIZE"));
-    const QCommandLineOption dat(QStringLiteral("dat"),
-                                 QStringLiteral("A folder of DAT files of known-good dumps, besides the data folder's."),
-                                 QStringLiteral("DIR"));
-    const QCommandLineOption verify(QStringLiteral("verify"), QStringLiteral("Read the save back after writing it."));
-    const QString name = QLatin1String(command->name);
-    if (name == QLatin1String("info") || name == QLatin1String("doctor"))
-        parser.addOption(json);
-    if (command->file) {
-        parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The file."));
-        parser.addOption(board);
-        parser.addOption(name == QLatin1String("dump") ? rom_size : ram_size);
-    }
-    if (name == QLatin1String("dump"))
-        parser.addOption(dat);
-    if (name == QLatin1String("write-save"))
-        parser.addOption(verify);
-
-    if (!parser.parse(arguments)) {
-        complain(parser.errorText());
-        return exit_usage;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        QString help = parser.helpText();
-        help.replace(QCoreApplication::arguments().first() + QStringLiteral(" [options]"),
-                     QStringLiteral("sfc-cli ") + name + QStringLiteral(" [options]"));
-        std::fputs(help.toUtf8().constData(), stdout);
-        return exit_ok;
-    }
-    const QStringList files = parser.positionalArguments();
-    if (files.size() != (command->file ? 1 : 0)) {
-        complain(command->file ? QStringLiteral("%1 takes one FILE").arg(name)
-                               : QStringLiteral("%1 takes no arguments").arg(name));
-        return exit_usage;
-    }
-
-    if (name == QLatin1String("devices"))
-        return list_devices();
-    if (name == QLatin1String("info"))
-        return show_info(parser.isSet(json));
-    if (name == QLatin1String("update"))
-        return run_update();
-    if (name == QLatin1String("doctor"))
-        return run_doctor(parser.isSet(json));
-
-    for (const QString &folder : name == QLatin1String("dump") ? parser.values(dat) : QStringList()) {
-        if (!QFileInfo::exists(folder)) {
-            complain(QStringLiteral("no DAT folder %1").arg(folder));
-            return exit_usage;
-        }
-    }
-    // The file goes to standard output: the console lines go to standard error.
-    if (command->file && is_standard_output(files.first())) {
-        if (name == QLatin1String("write-save")) {
-            complain(QStringLiteral("write-save takes a save file, not standard input"));
-            return exit_usage;
-        }
-        print_lines_to_stderr();
-    }
-
-    JobRequest request;
-    request.kind = name == QLatin1String("dump")        ? FamicomThread::RomDump
-                   : name == QLatin1String("read-save") ? FamicomThread::SaveRead
-                                                        : FamicomThread::SaveWrite;
-    request.file = files.first();
-    request.board = parser.value(board);
-    request.size = parser.value(name == QLatin1String("dump") ? rom_size : ram_size);
-    request.verify = name == QLatin1String("write-save") && parser.isSet(verify);
-    if (name == QLatin1String("dump"))
-        request.dat_folders = parser.values(dat);
-    return run_cartridge_job(request);
+    Arguments parsed;
+    if (const std::optional<int> status = parse(*command, arguments, parsed))
+        return *status;
+    return command->run(parsed);
 }

@@ -2,12 +2,15 @@
 // standard output, its progress on standard error when that is a terminal.
 #pragma once
 
+#include "cartridge/console_lines.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 #include <cstdio>
+#include <functional>
 
 #include <unistd.h>
 
@@ -47,10 +50,11 @@ private:
     QElapsedTimer clock_;
 };
 
-// Starts the worker and runs the event loop until its result arrives; returns
-// the result code of its error signal once its run has ended.
+// Starts the worker through `start` (the door: job_request.h) and runs the
+// event loop until its result arrives; returns the result code of its error
+// signal once its run has ended. A start that refused says why and returns false.
 template <typename Worker>
-int run_to_end(Worker &worker)
+int run_to_end(Worker &worker, const std::function<bool()> &start)
 {
     ProgressMeter meter;
     int result = 0;
@@ -66,9 +70,9 @@ int run_to_end(Worker &worker)
         result = err;
         QCoreApplication::quit();
     });
-    worker.start();
-    QCoreApplication::exec();
+    if (start())
+        QCoreApplication::exec();
     worker.wait();
-    print_line(result == 1 ? QStringLiteral(">Success!") : QStringLiteral(">Operation failure."));
+    print_line(result_line(result == 1 ? 1 : 0));
     return result;
 }

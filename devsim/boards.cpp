@@ -1,10 +1,19 @@
 #include "devsim/boards.h"
 
+#include "common/boards.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 namespace devsim {
+
+// A simulated board's number is the code of the program's record that reads it.
+static_assert(int(Board::lorom) == board_lorom && int(Board::hirom) == board_hirom &&
+                  int(Board::exhirom) == board_exhirom && int(Board::mbit96) == board_mbit96 &&
+                  int(Board::homebrew) == board_homebrew && int(Board::spc7110) == board_spc7110 &&
+                  int(Board::sa1) == board_sa1,
+              "the simulated boards are numbered as the board table's codes");
 
 namespace {
 
@@ -139,6 +148,7 @@ uint32_t sa1_protected_bytes(const BankRegisters &r)
 struct BoardRecord {
     Board board;
     const char *name;
+    TestCartridge cartridge;
     const Window *begin, *end;
     BankRegisters power_up;
     // Reading a register gives its value; else it is write-only and reads open bus.
@@ -149,23 +159,28 @@ struct BoardRecord {
 };
 
 template <size_t N>
-constexpr BoardRecord record(Board board, const char *name, const Window (&map)[N], BankRegisters power_up = {},
-                             bool readable_registers = true,
+constexpr BoardRecord record(Board board, const char *name, TestCartridge cartridge, const Window (&map)[N],
+                             BankRegisters power_up = {}, bool readable_registers = true,
                              uint32_t (*protected_sram)(const BankRegisters &) = nullptr)
 {
-    return {board, name, map, map + N, power_up, readable_registers, protected_sram};
+    return {board, name, cartridge, map, map + N, power_up, readable_registers, protected_sram};
 }
 
+// Every board the simulated device knows, one record each. The test
+// cartridges' chip bytes: 0x02 a plain board's with save RAM; 0x43 the S-DD1
+// (its size from the exponent); 0xF5 the SPC7110's 24-Mbit game (the 40-Mbit
+// one's, 0xF9, follows from the size: rom_builder.cpp); 0x34 and 0x35 the SA-1.
 const BoardRecord boards[] = {
-    record(Board::lorom, "lorom", lorom_map),
-    record(Board::hirom, "hirom", hirom_map),
-    record(Board::exhirom, "exhirom", exhirom_map),
-    record(Board::mbit96, "96mbit", mbit96_map, {0, 1, 2, 3}),
-    record(Board::homebrew, "homebrew", homebrew_map),
-    record(Board::spc7110, "spc7110", spc7110_map, {0, 0, 1, 2, 0}),
+    record(Board::lorom, "lorom", {0x20, 0x00, 0x02, 0x100000}, lorom_map),
+    record(Board::hirom, "hirom", {0x21, 0x00, 0x02, 0x200000}, hirom_map),
+    record(Board::exhirom, "exhirom", {0x25, 0x00, 0x02, 0x600000}, exhirom_map),
+    record(Board::mbit96, "96mbit", {0x32, 0x43, 0x43, 0xC00000}, mbit96_map, {0, 1, 2, 3}),
+    record(Board::homebrew, "homebrew", {0x20, 0x00, 0x02, 0x100000}, homebrew_map),
+    record(Board::spc7110, "spc7110", {0x3A, 0xF5, 0xF5, 0x500000}, spc7110_map, {0, 0, 1, 2, 0}),
     // At power-up the whole BW-RAM is write-protected.
-    record(Board::sa1, "sa1", sa1_map, {0, 0x0F, 0}, false, sa1_protected_bytes),
+    record(Board::sa1, "sa1", {0x23, 0x34, 0x35, 0x200000}, sa1_map, {0, 0x0F, 0}, false, sa1_protected_bytes),
 };
+static_assert(std::size(boards) == board_count, "a record for each of the program's boards");
 
 const BoardRecord &record_of(Board board)
 {
@@ -185,8 +200,25 @@ const char *board_name(Board board)
     return record_of(board).name;
 }
 
-const Board all_boards[7] = {Board::lorom, Board::hirom, Board::exhirom, Board::mbit96,
-                             Board::homebrew, Board::spc7110, Board::sa1};
+const std::array<Board, board_count> all_boards = [] {
+    std::array<Board, board_count> every{};
+    for (size_t i = 0; i < board_count; ++i)
+        every[i] = boards[i].board;
+    return every;
+}();
+
+std::string board_names(const char *separator)
+{
+    std::string names;
+    for (const BoardRecord &r : boards)
+        names += (names.empty() ? "" : separator) + std::string(r.name);
+    return names;
+}
+
+const TestCartridge &test_cartridge(Board board)
+{
+    return record_of(board).cartridge;
+}
 
 BankRegisters power_up_registers(Board board)
 {

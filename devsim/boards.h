@@ -2,6 +2,8 @@
 // cartridge (ROM, SRAM, bank registers) seen through that decoding.
 #pragma once
 
+#include "common/boards.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +20,20 @@ enum class Board { lorom = 1, hirom, exhirom, mbit96, homebrew, spc7110, sa1 };
 // "lorom", "hirom", "exhirom", "96mbit", "homebrew", "spc7110", "sa1".
 const char *board_name(Board board);
 std::optional<Board> board_named(const std::string &name);
-// Every board, in code order.
-extern const Board all_boards[7];
+// Every board's name, in code order, between the separators.
+std::string board_names(const char *separator);
+// Every board, in code order: as many as the program's board table has.
+extern const std::array<Board, board_count> all_boards;
+
+// What a board's test cartridges are like: the header's map mode and chip
+// type bytes (without and with save RAM), and the ROM size of the one
+// sfc-devsim makes when it is given no image.
+struct TestCartridge {
+    uint8_t map_mode;
+    uint8_t chip, chip_with_sram;
+    uint32_t rom_size;
+};
+const TestCartridge &test_cartridge(Board board);
 
 // A board's registers (bank, window and write-protect registers); the boards
 // without any ignore them.

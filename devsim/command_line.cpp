@@ -62,11 +62,13 @@ const fuse_opt option_spec[] = {
 };
 #undef OPTION
 
-const char usage[] =
+std::string usage()
+{
+    return
     "usage: sfc-devsim MOUNTPOINT [options]\n"
     "\n"
     "Cartridge:\n"
-    "  --board=NAME            lorom (default), hirom, exhirom, 96mbit, homebrew, spc7110, sa1\n"
+    "  --board=NAME            " + board_names(", ") + " (default: lorom)\n"
     "  --rom=FILE              ROM image (default: a test cartridge for the board)\n"
     "  --sram-size=BYTES       SRAM size (default: the SRAM file's size, else the ROM header's)\n"
     "  --sram=FILE             SRAM contents, loaded if present and written back at unmount\n"
@@ -94,6 +96,7 @@ const char usage[] =
     "                          FAT16 volume, for a FAT driver to mount (fusefat, or vfat\n"
     "                          through a loop device)\n"
     "FUSE: -f (foreground), -d (debug), -o OPTION. Sizes take a K or M suffix.\n";
+}
 
 // An option whose value is wrong; the usage is shown after the reason.
 struct BadOption {
@@ -127,27 +130,6 @@ std::vector<uint8_t> load(const std::string &path, bool *found)
     std::ifstream in(path, std::ios::binary);
     *found = bool(in);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The size of the test cartridge that is made when no ROM image is given.
-uint32_t demo_rom_size(Board board)
-{
-    switch (board) {
-    case Board::lorom:
-    case Board::homebrew:
-        return 0x100000;
-    case Board::hirom:
-        return 0x200000;
-    case Board::exhirom:
-        return 0x600000;
-    case Board::mbit96:
-        return 0xC00000;
-    case Board::spc7110:
-        return 0x500000;
-    case Board::sa1:
-        return 0x200000;
-    }
-    return 0x100000;
 }
 
 // The SRAM size the cartridge's header gives, read as the program reads it;
@@ -193,7 +175,7 @@ DeviceConfig device_config(const Options &o, VolumeSetup &setup)
         RomSpec recipe;
         recipe.board = config.board;
         recipe.title = "SFC-DEVSIM DEMO";
-        recipe.rom_size = demo_rom_size(config.board);
+        recipe.rom_size = test_cartridge(config.board).rom_size;
         recipe.sram_size = sram_size.value_or(0x2000);
         config.rom = build_rom(recipe);
     }
@@ -243,7 +225,7 @@ std::optional<int> read_command_line(fuse_args &args, Timebase &time, VolumeSetu
     if (fuse_opt_parse(&args, &options, option_spec, nullptr) != 0)
         return 2;
     if (options.help) {
-        out << usage;
+        out << usage();
         return 0;
     }
     setup.drop_cache_on_open = options.drop_cache_on_open != 0;
@@ -253,7 +235,7 @@ std::optional<int> read_command_line(fuse_args &args, Timebase &time, VolumeSetu
     try {
         setup.device = std::make_unique<Device>(device_config(options, setup), time);
     } catch (const BadOption &e) {
-        err << "sfc-devsim: " << e.what << "\n" << usage;
+        err << "sfc-devsim: " << e.what << "\n" << usage();
         return 2;
     } catch (const std::exception &e) {
         err << "sfc-devsim: " << e.what() << "\n";

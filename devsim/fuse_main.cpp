@@ -98,37 +98,54 @@ void *vol_init(fuse_conn_info *, fuse_config *cfg)
     return fuse_get_context()->private_data;
 }
 
-int vol_getattr(const char *path, struct stat *st, fuse_file_info *)
+// Every entry's times are the mount's; the root folder's attributes in full.
+// True when the path is the root folder.
+bool root_attributes(const char *path, struct stat *st)
 {
     std::memset(st, 0, sizeof *st);
     st->st_atim = st->st_mtim = st->st_ctim = volume().mounted;
-    if (std::strcmp(path, "/") == 0) {
-        st->st_mode = S_IFDIR | 0755;
-        st->st_nlink = 2;
+    if (std::strcmp(path, "/") != 0)
+        return false;
+    st->st_mode = S_IFDIR | 0755;
+    st->st_nlink = 2;
+    return true;
+}
+
+int file_attributes(struct stat *st, mode_t mode, uint64_t size)
+{
+    st->st_mode = S_IFREG | mode;
+    st->st_nlink = 1;
+    st->st_size = off_t(size);
+    return 0;
+}
+
+// The root folder's listing: "." and "..", then its files. False for any other folder.
+bool list_root(const char *path, void *buf, fuse_fill_dir_t fill)
+{
+    if (std::strcmp(path, "/") != 0)
+        return false;
+    fill(buf, ".", nullptr, 0, fuse_fill_dir_flags(0));
+    fill(buf, "..", nullptr, 0, fuse_fill_dir_flags(0));
+    return true;
+}
+
+int vol_getattr(const char *path, struct stat *st, fuse_file_info *)
+{
+    if (root_attributes(path, st))
         return 0;
-    }
-    if (is_wine_label(path)) {
-        st->st_mode = S_IFREG | 0444;
-        st->st_nlink = 1;
-        st->st_size = off_t(volume().setup.wine_label.size());
-        return 0;
-    }
+    if (is_wine_label(path))
+        return file_attributes(st, 0444, volume().setup.wine_label.size());
     const std::optional<File> file = file_at(path);
     const std::optional<uint64_t> size = file ? device().file_size(*file) : std::nullopt;
     if (!size)
         return -ENOENT;
-    st->st_mode = S_IFREG | (*file == File::mailbox ? 0644 : 0444);
-    st->st_nlink = 1;
-    st->st_size = off_t(*size);
-    return 0;
+    return file_attributes(st, *file == File::mailbox ? 0644 : 0444, *size);
 }
 
 int vol_readdir(const char *path, void *buf, fuse_fill_dir_t fill, off_t, fuse_file_info *, fuse_readdir_flags)
 {
-    if (std::strcmp(path, "/") != 0)
+    if (!list_root(path, buf, fill))
         return -ENOENT;
-    fill(buf, ".", nullptr, 0, fuse_fill_dir_flags(0));
-    fill(buf, "..", nullptr, 0, fuse_fill_dir_flags(0));
     for (File f : {File::mailbox, File::reply, File::rom})
         if (device().file_size(f))
             fill(buf, devsim::file_name(f), nullptr, 0, fuse_fill_dir_flags(0));
@@ -244,27 +261,15 @@ devsim::SectorVolume &disk()
 
 int disk_getattr(const char *path, struct stat *st, fuse_file_info *)
 {
-    std::memset(st, 0, sizeof *st);
-    st->st_atim = st->st_mtim = st->st_ctim = volume().mounted;
-    if (std::strcmp(path, "/") == 0) {
-        st->st_mode = S_IFDIR | 0755;
-        st->st_nlink = 2;
+    if (root_attributes(path, st))
         return 0;
-    }
-    if (std::strcmp(path, disk_path) != 0)
-        return -ENOENT;
-    st->st_mode = S_IFREG | 0644;
-    st->st_nlink = 1;
-    st->st_size = off_t(disk().size());
-    return 0;
+    return std::strcmp(path, disk_path) == 0 ? file_attributes(st, 0644, disk().size()) : -ENOENT;
 }
 
 int disk_readdir(const char *path, void *buf, fuse_fill_dir_t fill, off_t, fuse_file_info *, fuse_readdir_flags)
 {
-    if (std::strcmp(path, "/") != 0)
+    if (!list_root(path, buf, fill))
         return -ENOENT;
-    fill(buf, ".", nullptr, 0, fuse_fill_dir_flags(0));
-    fill(buf, "..", nullptr, 0, fuse_fill_dir_flags(0));
     fill(buf, disk_path + 1, nullptr, 0, fuse_fill_dir_flags(0));
     return 0;
 }

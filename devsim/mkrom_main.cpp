@@ -13,7 +13,7 @@ namespace {
 
 void usage(std::ostream &out)
 {
-    out << "usage: sfc-mkrom --output FILE [--board lorom|hirom|exhirom|96mbit|homebrew|spc7110|sa1]\n"
+    out << "usage: sfc-mkrom --output FILE [--board " << devsim::board_names("|") << "]\n"
            "                 [--title TEXT] [--size BYTES] [--sram BYTES] [--seed N] [--bad-checksum]\n"
            "Sizes take a K or M suffix. Defaults: lorom, 1M of ROM, no SRAM.\n";
 }

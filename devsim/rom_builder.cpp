@@ -51,40 +51,16 @@ uint32_t header_area_offset(Board board)
 
 uint8_t default_map_mode(Board board)
 {
-    switch (board) {
-    case Board::lorom:
-    case Board::homebrew:
-        return 0x20;
-    case Board::hirom:
-        return 0x21;
-    case Board::exhirom:
-        return 0x25;
-    case Board::mbit96:
-        return 0x32;
-    case Board::spc7110:
-        return 0x3A;
-    case Board::sa1:
-        return 0x23;
-    }
-    return 0x20;
+    return test_cartridge(board).map_mode;
 }
 
 uint8_t default_chip_type(const RomSpec &recipe)
 {
-    switch (recipe.board) {
-    case Board::lorom:
-    case Board::hirom:
-    case Board::exhirom:
-    case Board::homebrew:
-        return recipe.sram_size ? 0x02 : 0x00;
-    case Board::mbit96:
-        return 0x43; // S-DD1, its size from the exponent
-    case Board::spc7110:
-        return recipe.rom_size > 0x300000 ? 0xF9 : 0xF5; // 40 or 24 Mbit
-    case Board::sa1:
-        return recipe.sram_size ? 0x35 : 0x34;
-    }
-    return 0x00;
+    // The SPC7110's chip byte gives its games' sizes: 0xF9 for 40 Mbit.
+    if (recipe.board == Board::spc7110 && recipe.rom_size > 0x300000)
+        return 0xF9;
+    const TestCartridge &c = test_cartridge(recipe.board);
+    return recipe.sram_size ? c.chip_with_sram : c.chip;
 }
 
 std::vector<uint8_t> build_rom(const RomSpec &recipe)

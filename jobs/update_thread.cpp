@@ -1,5 +1,6 @@
 #include "jobs/update_thread.h"
 
+#include "cartridge/console_lines.h"
 #include "data/firmware.h"
 #include "devlink/devlink.h"
 #include "platform/platform.h"
@@ -11,12 +12,13 @@ void UpdateThread::run()
 {
     // The update holds the device from its start to its end.
     int code = 0;
+    no_device = false;
     if (try_claim_device()) {
         code = decide_and_update();
         // The device is free again before the tab hears how the update ended.
         release_device();
     } else {
-        emit log(tr("The device is busy with another operation."));
+        emit log(busy_line());
     }
     emit set_progress(1, 1);
     emit error(code);
@@ -25,8 +27,8 @@ void UpdateThread::run()
 int UpdateThread::decide_and_update()
 {
     if (!connect_device()) {
-        emit log(device_state.held_elsewhere ? tr("The device is busy with another operation.")
-                                             : tr("Can not found device Driver."));
+        no_device = !device_state.held_elsewhere;
+        emit log(no_device ? tr("Can not found device Driver.") : busy_line());
         return 0;
     }
     emit log(tr("Current version is: ") +

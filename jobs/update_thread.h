@@ -9,6 +9,10 @@
 class UpdateThread : public QThread {
     Q_OBJECT
 
+public:
+    // The last run found no device; read once it has finished.
+    bool no_device = false;
+
 signals:
     void log(QString);
     void set_progress(int ile, int max);

@@ -3,7 +3,7 @@
 // board's own mapper script; the files compared with the cartridge's ROM and SRAM.
 #include "tests/e2e/end_to_end.h"
 
-#include "common/boards.h"
+#include "common/checksum.h"
 
 namespace {
 
@@ -17,6 +17,7 @@ struct BoardCase {
     // The rows the user then picks by hand (nullptr: Info's choice stands).
     const char *mmc_row, *rom_row;
     ChecksumRule checksum = ChecksumRule::mirrored;
+    bool read_back = false; // every save write is read back (its save is write-protected)
 };
 
 const BoardCase boards[] = {
@@ -47,7 +48,7 @@ const BoardCase boards[] = {
      nullptr, ChecksumRule::spc7110},
     // BW-RAM written 8 KiB at a time through 00:6000, once the script lifts its write protection.
     {devsim::Board::sa1, 0x200000, 0x8000, 7, {"MMC Type: sa1", "ROM Size: 2048KB", "RAM Size: 32KB"}, nullptr,
-     nullptr},
+     nullptr, ChecksumRule::mirrored, true},
 };
 
 void PrintTo(const BoardCase &c, std::ostream *os)
@@ -99,8 +100,7 @@ TEST_P(Boards, InfoDumpReadRamWriteRam)
     const QString fresh = file("fresh.srm");
     ASSERT_TRUE(write_file(fresh, pattern(int(c.sram_size), 2)));
     const QStringList lines = run_job(main->writeRamButton, fresh);
-    EXPECT_EQ(lines, save_written(fresh, int(c.sram_size), newest_backup(),
-                                  find_board(c.mmc_type)->verify_save_writes));
+    EXPECT_EQ(lines, save_written(fresh, int(c.sram_size), newest_backup(), c.read_back));
     EXPECT_TRUE(contents(newest_backup()) == sram) << "the save it replaced is kept";
     expect_idle();
     ASSERT_TRUE(volume.unmount());

@@ -1,5 +1,6 @@
 #include "jobs/dat_files.h"
 #include "jobs/famicom_thread.h"
+#include "jobs/job_request.h"
 #include "tests/support/sim.h"
 #include "tests/jobs/worker_log.h"
 
@@ -79,16 +80,17 @@ struct Job : ::testing::Test {
 
     devsim::Device &plug(devsim::DeviceConfig config) { return backend->add_device('D', std::move(config)); }
 
+    // Through the door, as every front end starts a job.
     void run(int kind, devsim::Board board, const QString &file, int rom_size, int ram_size)
     {
-        worker.kind = kind;
-        worker.mmc_type = int(board);
-        worker.script_path = QString(SFC_MAPPER_DIR "/") + record_of(board).script;
-        worker.file_name = file;
-        worker.rom_size = rom_size;
-        worker.ram_size = ram_size;
-        worker.cancel_requested = false; // as a request does, before the start
-        worker.start();
+        JobOrder order;
+        order.kind = kind;
+        order.board = &record_of(board);
+        order.file = file;
+        order.rom_size = rom_size;
+        order.ram_size = ram_size;
+        order.verify = worker.verify;
+        start_job(worker, order, QString(SFC_MAPPER_DIR "/") + record_of(board).script, [](const QString &) {});
         ASSERT_TRUE(out.wait_for(worker));
     }
 };
@@ -316,10 +318,21 @@ TEST_F(Job, AJobStartedWhileTheDeviceIsHeldTouchesNothing)
 // line, and leaves no file. Neither ever loops.
 TEST_F(Job, EveryListedRomSizeDumpsExactlyOrIsRefused)
 {
-    for (devsim::Board board : devsim::all_boards) {
-        const BoardInfo &record = record_of(board);
+    // What each board's bus map reaches (devsim/README.md), spelt out here so
+    // that a wrong reach in the board table does not move the test with it.
+    const struct {
+        devsim::Board board;
+        const char *name;
+        uint32_t reach;
+    } boards[] = {
+        {devsim::Board::lorom, "LOROM", 0x400000},     {devsim::Board::hirom, "HIROM", 0x400000},
+        {devsim::Board::exhirom, "EXHIROM", 0x7E0000}, {devsim::Board::mbit96, "96MROM", 0xC00000},
+        {devsim::Board::homebrew, "HOMEBREW", 0x400000}, {devsim::Board::spc7110, "SPC7110", 0x900000},
+        {devsim::Board::sa1, "SA1", 0x400000},
+    };
+    for (const auto &[board, name, reach] : boards) {
         for (const ComboItem &size : romSizeItems) {
-            SCOPED_TRACE(std::string(record.profile_name) + " " + size.label);
+            SCOPED_TRACE(std::string(name) + " " + size.label);
             unplug_all();
             devsim::DeviceConfig config;
             config.board = board;
@@ -333,13 +346,13 @@ TEST_F(Job, EveryListedRomSizeDumpsExactlyOrIsRefused)
             QFile::remove(dump);
             out.lines.clear();
             run(FamicomThread::RomDump, board, dump, size.value, 0x2000);
-            if (uint32_t(size.value) <= record.rom_reach) {
+            if (uint32_t(size.value) <= reach) {
                 EXPECT_EQ(out.errors.back(), 1);
                 EXPECT_TRUE(read_file(dump) == bytes(rom)) << "the dump differs from the image";
             } else {
                 EXPECT_EQ(out.lines, QStringList{QString("The %1 board reaches %2KB of ROM; the profile asks for %3KB.")
-                                                     .arg(record.profile_name)
-                                                     .arg(record.rom_reach / 1024)
+                                                     .arg(name)
+                                                     .arg(reach / 1024)
                                                      .arg(size.value / 1024)});
                 EXPECT_EQ(out.errors.back(), 0);
                 EXPECT_FALSE(QFile::exists(dump));
@@ -581,7 +594,7 @@ TEST_F(Job, VerifyAfterWriteCatchesABadWrite)
         if (dead_cell) {
             EXPECT_EQ(out.lines.mid(out.lines.size() - 2),
                       (QStringList{"The save reads back differently from save offset 0x123 on: 1 of 8192 bytes differ.",
-                                   "The save the cartridge held before is kept in " + worker.backup}));
+                                   "The save the cartridge held before is kept in " + worker.save.backup}));
             EXPECT_EQ(out.errors.back(), 0);
         } else {
             EXPECT_EQ(out.lines.last(), "The save reads back as written.");
@@ -691,7 +704,7 @@ TEST_F(Job, ASaveThatReadsAllAlikeIsKeptButFlagged)
         run(FamicomThread::SaveRead, devsim::Board::lorom, save, 0x20000, 0x2000);
         EXPECT_EQ(out.errors.back(), 1);
         EXPECT_EQ(read_file(save), bytes(sram));
-        EXPECT_EQ(worker.findings.blank_save, c.line != nullptr);
+        EXPECT_EQ(worker.save.blank, c.line != nullptr);
         EXPECT_EQ(out.lines.filter("The save reads as all"), c.line ? QStringList{c.line} : QStringList{});
     }
 }

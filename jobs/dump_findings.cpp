@@ -1,0 +1,80 @@
+#include "jobs/dump_findings.h"
+
+#include "cartridge/header_reader.h"
+#include "common/boards.h"
+#include "jobs/image_check.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+
+#include <chrono>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("FamicomThread", text);
+}
+
+} // namespace
+
+size_t DumpFindings::check(const uint8_t *image, size_t size, const BoardInfo &board, const Say &say)
+{
+    const ImageCheck c = check_image(image, size, board);
+    if (c.trimmed)
+        say(tr("Overdump: the image repeats past %1KB, where its checksum matches the header: saved at %1KB.")
+                .arg(c.size / 1024));
+    if (!c.has_header)
+        say(tr("Checksum: the image ends before the header at 0x%1.").arg(board.header_offset, 0, 16));
+    else if (c.checksum_ok())
+        say(tr("Checksum: OK (0x%1)").arg(c.computed, 4, 16, QLatin1Char('0')));
+    else
+        say(tr("Checksum: MISMATCH (computed 0x%1, header 0x%2, complement 0x%3)")
+                .arg(c.computed, 4, 16, QLatin1Char('0'))
+                .arg(c.checksum, 4, 16, QLatin1Char('0'))
+                .arg(c.complement, 4, 16, QLatin1Char('0')));
+    checksum_ok = c.checksum_ok();
+    return c.size;
+}
+
+void DumpFindings::compare(const uint8_t *image, const CartInfo &cartridge,
+                           std::future<std::shared_ptr<const DatFiles>> &loading, const Say &say)
+{
+    if (cartridge.headerCrc != 0) { // identified by a row of the title table
+        if (crc == cartridge.romCrc) {
+            say(tr("Verified: %1 (title table)").arg(cartridge.title));
+            verified = true;
+        } else {
+            say(tr("CRC differs from the known dump of %1 (0x%2).")
+                    .arg(cartridge.title)
+                    .arg(cartridge.romCrc, 8, 16, QLatin1Char('0')));
+            known_dump_differs = true;
+        }
+    }
+    // Read while the cartridge was; a folder that still holds the reader back is not waited for long.
+    if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        say(tr("The DAT files took too long to read: the dump is not compared with them."));
+        return;
+    }
+    const std::shared_ptr<const DatFiles> loaded = loading.get();
+    const DatFiles &dats = *loaded;
+    for (const QString &problem : dats.problems)
+        say(problem);
+    if (dats.names.isEmpty())
+        return;
+    const auto sha1 = [&] {
+        return QCryptographicHash::hash(QByteArray::fromRawData(reinterpret_cast<const char *>(image), int(saved_size)),
+                                        QCryptographicHash::Sha1);
+    };
+    const std::vector<const DatEntry *> found = matching_entries(dats, crc, saved_size, sha1);
+    QStringList said; // a game a DAT lists many times is named once
+    for (const DatEntry *entry : found) {
+        const QString line = tr("Verified: %1 (%2)").arg(entry->game, dats.names[entry->dat]);
+        if (!said.contains(line))
+            say(line);
+        said << line;
+    }
+    if (found.empty())
+        say(tr("Not in the loaded DAT files."));
+    verified = verified || !found.empty();
+}

@@ -1,0 +1,32 @@
+// A save job's care for the saves it touches: the user's save file read
+// whole (a regular file, its size against the save RAM's said), the
+// cartridge's save kept before a write replaces it, a written save read back,
+// and a save read that looks like open bus flagged.
+#pragma once
+
+#include "jobs/job_request.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+struct CartInfo;
+
+// Reads the cartridge's save (the job's size) into a buffer; false when it could not.
+using ReadSave = std::function<bool(uint8_t *into)>;
+
+struct SaveSafety {
+    QString backup;     // where the save a write replaced is kept; "" when none was made
+    bool blank = false; // a save read found every byte alike, 0xFF or 0x00
+
+    // The first `size` bytes of the user's save file, with the lines that say so.
+    bool load(const QString &file, uint8_t *into, int size, const Say &say);
+    // Reads the cartridge's save and keeps it in the data folder's saves/,
+    // named after the title and the time; nothing is written without it.
+    bool back_up(const ReadSave &read_save, const CartInfo &cartridge, int size, const Say &say);
+    // Reads the save just written back and compares it with what was written.
+    bool read_back(const ReadSave &read_save, const uint8_t *written, int size, const Say &say);
+    // Says so when a save read found nothing but one byte value.
+    void flag_blank(const uint8_t *save, int size, const Say &say);
+};
