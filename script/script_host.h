@@ -21,7 +21,10 @@ bool run_job_script(JobRecord &job, int kind);
 
 // Opens an engine for the job with the root table pushed, print and error
 // functions and the input/output library installed, and with a watch that
-// ends the script when the job is cancelled, wherever the script is.
+// ends the script when the job is cancelled, wherever the script is. The
+// watch leaves the script by an exception that only the host's own ways in
+// (run_job_script, invoke_script_function) catch: code that calls into the
+// engine otherwise removes it (sq_setnativedebughook with null).
 HSQUIRRELVM create_script_vm(JobRecord &job);
 
 // How a call of a script function ended.

@@ -115,6 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     job.position = int32_t(in.take<uint32_t>() % (uint32_t(end) + 1));
 
     HSQUIRRELVM vm = create_script_vm(job);
+    // The natives alone: the engine is called directly here, and the host's
+    // cancel watch leaves a script only through the host's own calls.
+    sq_setnativedebughook(vm, nullptr);
     require(SQ_SUCCEEDED(sq_compilebuffer(vm, call_source, SQInteger(sizeof call_source - 1), "call", SQTrue)));
     sq_pushroottable(vm);
     require(SQ_SUCCEEDED(sq_call(vm, 1, SQTrue, SQFalse)));
