@@ -1,13 +1,46 @@
 #include "app/console.h"
 #include "cartridge/info_report.h"
+#include "jobs/dat_files.h"
+#include "jobs/job_log.h"
+#include "jobs/user_files.h"
 
 #include <QBrush>
 #include <QColor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
+#include <QMenu>
 #include <QPalette>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QUrl>
+
+namespace {
+
+// The standard menu, and the folders a user looks for after a job: the DAT
+// files', the data folder, and the job log.
+void show_menu(Console *console, const QPoint &at)
+{
+    QMenu *menu = console->createStandardContextMenu(at);
+    menu->addSeparator();
+    const auto open = [](const QString &path) {
+        // A folder not made yet is made, so that the user can put files in it.
+        if (!QFileInfo::exists(path))
+            QDir().mkpath(path);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
+    menu->addAction(Console::tr("Open the DAT folder"), [open] { open(dat_folder()); });
+    menu->addAction(Console::tr("Open the data folder"), [open] { open(data_folder()); });
+    const QString log = job_log_file();
+    menu->addAction(Console::tr("Open the job log"), [log] { QDesktopServices::openUrl(QUrl::fromLocalFile(log)); })
+        ->setEnabled(QFileInfo::exists(log));
+    menu->exec(console->viewport()->mapToGlobal(at));
+    delete menu;
+}
+
+} // namespace
 
 Console::Console(QWidget *parent)
     : QTextEdit(parent)
@@ -20,10 +53,13 @@ Console::Console(QWidget *parent)
     QFont f(QStringLiteral("Courier"));
     f.setPointSize(9);
     setFont(f);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) { show_menu(this, at); });
 }
 
 void Console::appendMessage(const QString &text)
 {
+    log_line(text);
     if (text == QLatin1String(console_rule)) {
         append(text);
     } else {

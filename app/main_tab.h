@@ -37,6 +37,8 @@ public:
     FamicomThread *famicomThread;
     // The title Info last found, as a file name; "" when it found none.
     QString cartridgeTitle;
+    // The first Info of a run says what the dumps are checked against.
+    bool datFilesTold = false;
 
 public slots:
     void push_info();

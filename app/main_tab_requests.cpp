@@ -5,15 +5,43 @@
 #include "cartridge/settings.h"
 #include "common/boards.h"
 #include "devlink/devlink.h"
+#include "jobs/dat_files.h"
 #include "jobs/famicom_thread.h"
 #include "jobs/job_request.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
 
+namespace {
+
+// What the dumps of this run are checked against, said once.
+void say_dat_files(const std::function<void(const QString &)> &say)
+{
+    const QString folder = dat_folder();
+    const std::shared_ptr<const DatFiles> dats = load_dat_files({folder});
+    if (dats->names.isEmpty() && dats->problems.isEmpty())
+        say(MainTab::tr("No DAT files of known-good dumps: put them (logiqx XML, clrmamepro, or zipped) in %1, and "
+                        "every dump is checked against them. Right-click here to open the folder.")
+                .arg(QDir::toNativeSeparators(folder)));
+    else
+        say(MainTab::tr("Known-good dumps loaded: %1 (from %2 DAT files in %3).")
+                .arg(dats->entries.size())
+                .arg(dats->names.size())
+                .arg(QDir::toNativeSeparators(folder)));
+    for (const QString &problem : dats->problems)
+        say(problem);
+}
+
+} // namespace
+
 void MainTab::push_info()
 {
+    if (!datFilesTold) {
+        datFilesTold = true;
+        say_dat_files([this](const QString &line) { info(line); });
+    }
     Profile profile = settings->profile();
     const InfoOutcome found = report_cartridge_info(profile, [this](const QString &line) { info(line); });
     settings->setProfile(profile);
@@ -48,6 +76,7 @@ void MainTab::request_job(int kind, const QString &caption, const QString &filte
     order.rom_size = settings->getRomSize();
     order.ram_size = settings->getRamSize();
     order.verify = settings->getCheckType();
+    order.passes = settings->dumpPasses();
     const auto say = [this](const QString &line) { info(line); };
     const QString script = job_script(order, say);
     if (script.isEmpty())

@@ -36,7 +36,7 @@ JobRunner::JobRunner()
 }
 
 JobTiming JobRunner::run(char letter, int board, int kind, const QString &script, const QString &file, int rom_size,
-                         int ram_size)
+                         int ram_size, int passes)
 {
     JobOrder order;
     order.kind = kind;
@@ -44,6 +44,7 @@ JobTiming JobRunner::run(char letter, int board, int kind, const QString &script
     order.file = file;
     order.rom_size = rom_size;
     order.ram_size = ram_size;
+    order.passes = passes;
     const int size = kind == FamicomThread::RomDump ? rom_size : ram_size;
 
     progress_.clear();

@@ -30,7 +30,7 @@ public:
     JobRunner();
     // Runs one job against the device at the drive letter and waits for it.
     JobTiming run(char letter, int board, int kind, const QString &script, const QString &file, int rom_size,
-                  int ram_size);
+                  int ram_size, int passes = 1);
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -61,6 +61,7 @@ struct Task {
     int kind;
     const std::vector<uint8_t> &expected;
     std::function<bool(uint8_t *)> bare;
+    int passes = 1; // a dump that reads the cartridge this many times and compares
 };
 
 class Bench {
@@ -134,6 +135,15 @@ public:
             tasks.push_back({{"128 KiB save write", s.name, saves.sram_size}, saves, s, FamicomThread::SaveWrite,
                              fresh, [&](uint8_t *) { return raw_sram_write(saves, fresh.data(), scratch.data()); }});
         }
+        // The capped HiROM dump read twice and compared, against two bare reads:
+        // the second pass should cost its read and no second copy in memory.
+        tasks.push_back({{"4 MiB HiROM dump read twice", capped.name, hirom.rom_size},
+                         hirom,
+                         capped,
+                         FamicomThread::RomDump,
+                         hirom_rom,
+                         [](uint8_t *dest) { return raw_rom_read(hirom, dest) && raw_rom_read(hirom, dest); },
+                         2});
         // The capped HiROM dump once more, behind a FAT driver: what that layer costs.
         tasks.push_back({{"4 MiB HiROM dump", through_fat.name, hirom.rom_size}, hirom, through_fat,
                          FamicomThread::RomDump, hirom_rom, [](uint8_t *dest) { return raw_rom_read(hirom, dest); }});
@@ -190,14 +200,14 @@ private:
                     memory_met ? "met" : "missed");
     }
 
-    JobTiming run_job(const Cartridge &c, const Setting &s, int kind)
+    JobTiming run_job(const Cartridge &c, const Setting &s, int kind, int passes = 1)
     {
         // Each job saves a new file, as a dump usually does, rather than replace the last one.
         QFile::remove(output_);
         const BoardInfo &board = *find_board(int(c.board));
         return runner_.run(bench::letter_of(c, s), board.code, kind, mapper_dir_ + "/" + board.script,
                            kind == FamicomThread::SaveWrite ? save_source_ : output_, int(c.rom_size),
-                           int(c.sram_size));
+                           int(c.sram_size), passes);
     }
 
     bool take_pair(Task &task, uint8_t *bare, bool bare_first)
@@ -207,9 +217,9 @@ private:
         if (bare_first) {
             if (!time_bare(task, bare, &bare_seconds))
                 return false;
-            job = run_job(task.on, task.setting, task.kind);
+            job = run_job(task.on, task.setting, task.kind, task.passes);
         } else {
-            job = run_job(task.on, task.setting, task.kind);
+            job = run_job(task.on, task.setting, task.kind, task.passes);
             if (!time_bare(task, bare, &bare_seconds))
                 return false;
         }

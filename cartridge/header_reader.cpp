@@ -65,6 +65,12 @@ void copy_row(const GameEntry &row, CartInfo &info)
 
 } // namespace
 
+int board_of_header(uint8_t map_mode, uint8_t chip)
+{
+    const bool hirom = (map_mode & 0xE0) == 0x20 && (map_mode == 0x35 || map_mode == 0x3A || (map_mode & 1));
+    return special_board(map_mode, chip, hirom ? board_hirom : board_lorom);
+}
+
 QString decode_header_title(const uint8_t *bytes, int length)
 {
     QString title;
@@ -103,20 +109,8 @@ bool identifyCartridge(uint8_t *area, CartInfo &info)
 
     const uint8_t map_mode = area[map_mode_at];
     const uint8_t chip = area[chip_type_at];
-    int map_flag = 0;
-    if ((map_mode & 0xE0) != 0x20) {
-        info.mmcType = board_lorom;
-    } else if (map_mode == 0x35) {
-        info.mmcType = board_hirom;
-        map_flag = 4;
-    } else if (map_mode == 0x3A) {
-        info.mmcType = board_hirom;
-        map_flag = 1;
-    } else {
-        map_flag = map_mode & 1;
-        info.mmcType = map_flag == 1 ? board_hirom : board_lorom;
-    }
-    info.mmcType = special_board(map_mode, chip, info.mmcType);
+    const int map_flag = (map_mode & 0xE0) != 0x20 ? 0 : map_mode == 0x35 ? 4 : map_mode == 0x3A ? 1 : map_mode & 1;
+    info.mmcType = uint8_t(board_of_header(map_mode, chip));
 
     const uint8_t tenth_title_char = area[title_at + 9] & 0x0F;
     const uint8_t power = uint8_t(area[rom_exponent_at] - 7);

@@ -26,6 +26,9 @@ struct CartInfo {
 // byte of area as scratch space.
 bool identifyCartridge(uint8_t *area, CartInfo &info);
 
+// The board a header's map mode and chip type bytes say (a code of common/boards.h).
+int board_of_header(uint8_t map_mode, uint8_t chip);
+
 // Header titles are ASCII with JIS X 0201 half-width katakana.
 QString decode_header_title(const uint8_t *bytes, int length);
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSettings>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -70,6 +71,8 @@ Settings::Settings(QWidget *parent)
     romSizeBox = new QComboBox(this);
     ramSizeBox = new QComboBox(this);
     verifyBox = new QCheckBox(tr("Verify the data after writing"), this);
+    readTwiceBox = new QCheckBox(tr("Read the cartridge twice and compare"), this);
+    readTwiceBox->setChecked(QSettings().value(QStringLiteral("dump/read_twice"), false).toBool());
 
     profile_.verify = false;
     sysTypeBox->addItem(QStringLiteral("SFC/SNES"));
@@ -86,6 +89,7 @@ Settings::Settings(QWidget *parent)
     listsLayout->addWidget(romSizeBox);
     listsLayout->addWidget(ramSizeBox);
     checkLayout->addWidget(verifyBox);
+    checkLayout->addWidget(readTwiceBox);
     rowLayout->addLayout(labelsLayout);
     rowLayout->addLayout(listsLayout);
     outerLayout->addLayout(rowLayout);
@@ -96,6 +100,13 @@ Settings::Settings(QWidget *parent)
     connect(romSizeBox, SIGNAL(activated(int)), this, SLOT(setItem2(int)));
     connect(ramSizeBox, SIGNAL(activated(int)), this, SLOT(setItem3(int)));
     connect(verifyBox, SIGNAL(stateChanged(int)), this, SLOT(setCheck(int)));
+    connect(readTwiceBox, &QCheckBox::toggled, this,
+            [](bool on) { QSettings().setValue(QStringLiteral("dump/read_twice"), on); });
+}
+
+int Settings::dumpPasses() const
+{
+    return readTwiceBox->isChecked() ? 2 : 1;
 }
 
 void Settings::setMMCType(int type)

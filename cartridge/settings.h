@@ -38,6 +38,9 @@ public:
     QComboBox *romSizeBox;
     QComboBox *ramSizeBox;
     QCheckBox *verifyBox;
+    // Read a dump twice and compare: a preference of the user's, kept between
+    // runs (QSettings "dump/read_twice"), not part of the cartridge's profile.
+    QCheckBox *readTwiceBox;
     QLabel *sysTypeLabel;
     QLabel *mmcTypeLabel;
     QLabel *romSizeLabel;
@@ -54,6 +57,8 @@ public slots:
     int getRomSize() const;
     int getRamSize() const;
     bool getCheckType() const;
+    // How many times a dump reads the cartridge: 2 with the box ticked, else 1.
+    int dumpPasses() const;
 
 private:
     // Each value equals the value of the row shown in its list, however it was chosen.

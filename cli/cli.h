@@ -4,8 +4,12 @@
 // exit status that scripts can trust (README.md, "sfc-cli").
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
+
+struct DumpFindings;
+class FamicomThread;
 
 enum ExitStatus {
     exit_ok = 0,
@@ -18,21 +22,38 @@ enum ExitStatus {
 
 // What a command was given; "" for what Info is to work out.
 struct Arguments {
+    QString command;   // its name, as typed
     QString file;
     QString board;     // a profile row's name, in any case
     QString size;      // the ROM size of a dump, the RAM size of a save job: 12M, 1536K, bytes
     bool json = false;
     bool verify = false;
-    QStringList dat_folders;
+    QStringList dat_folders; // folders or single DAT files
+    QString passes;     // how many times a dump reads the cartridge: "" for once
+    QString output_dir; // a dump named after the cartridge (or its DAT entry) in this folder
+    bool force = false; // a file of that name may be replaced
 };
 
-int list_devices();
-int show_info(bool json);
+int list_devices(const Arguments &arguments);
+int show_info(const Arguments &arguments);
 // A dump, save read or save write (JobRecord::Kind).
 int run_cartridge_job(int kind, const Arguments &arguments);
-int run_update();
+int run_update(const Arguments &arguments);
 // What the program assumes of the device, checked on the one at hand.
-int run_doctor(bool json);
+int run_doctor(const Arguments &arguments);
+// A dump's checks on a file, with no device.
+int run_verify(const Arguments &arguments);
+
+// The version of the JSON fields README.md documents.
+constexpr int json_format = 1;
+// Returns `status`; with --json first prints `result` on standard output as
+// one JSON object, with the command, its "format", "exit_status" and "result".
+int finish(const Arguments &arguments, int status, QJsonObject result = {});
+// What a dump (or a file checked) is known to be, as data; null for what is unknown.
+QJsonObject dump_json(const DumpFindings &findings, const QString &file);
+// A save read's (file, size, CRC-32, blank) or a save write's (file, size,
+// CRC-32, backup, verified), as data.
+QJsonObject save_json(int kind, const FamicomThread &job, const QString &file);
 
 // Console lines on standard output, as the window's console shows them; the
 // separator that ends a report or a job is the window's alone.

@@ -10,35 +10,38 @@
 #include "jobs/update_thread.h"
 #include "platform/platform.h"
 
-#include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 
-int list_devices()
+int list_devices(const Arguments &arguments)
 {
     // Found by reading alone: another program's job on the device goes on undisturbed.
     const bool found = find_device(0);
     platform::Backend &os = platform::backend();
     const uint32_t mask = os.drive_mask();
-    bool any = false;
+    QJsonArray volumes;
     for (char letter = 'D'; letter <= 'Z'; ++letter) {
         if (!(mask >> (letter - 'A') & 1) || !os.is_removable(letter))
             continue;
-        any = true;
-        QString line = QStringLiteral("%1: %2 (%3)")
-                           .arg(QChar(letter))
-                           .arg(QString::fromStdString(os.volume_label(letter)))
-                           .arg(QString::fromStdString(os.volume_root(letter)));
-        if (found && letter == device_state.drive_letter)
-            line += QStringLiteral(" - the device, firmware ") + QString::fromStdString(identity_label());
+        const bool device = found && letter == device_state.drive_letter;
+        const QString label = QString::fromStdString(os.volume_label(letter)),
+                      root = QString::fromStdString(os.volume_root(letter)),
+                      firmware = QString::fromStdString(identity_label());
+        QString line = QStringLiteral("%1: %2 (%3)").arg(QChar(letter)).arg(label, root);
+        if (device)
+            line += QStringLiteral(" - the device, firmware ") + firmware;
         print_line(line);
+        volumes.append(QJsonObject{{QStringLiteral("letter"), QString(QChar(letter))},
+                                   {QStringLiteral("label"), label},
+                                   {QStringLiteral("mount_point"), root},
+                                   {QStringLiteral("device"), device},
+                                   {QStringLiteral("firmware"), device ? QJsonValue(firmware) : QJsonValue()}});
     }
-    if (!any)
+    if (volumes.isEmpty())
         print_line(QStringLiteral("No removable volumes."));
-    if (!found) {
+    if (!found)
         print_line(QStringLiteral("No device found."));
-        return exit_no_device;
-    }
-    return exit_ok;
+    return finish(arguments, found ? exit_ok : exit_no_device, {{QStringLiteral("volumes"), volumes}});
 }
 
 namespace {
@@ -89,33 +92,32 @@ QJsonObject to_json(const InfoOutcome &outcome, const Profile &profile)
 
 } // namespace
 
-int show_info(bool json)
+int show_info(const Arguments &arguments)
 {
     Profile profile;
-    const InfoOutcome outcome = report_cartridge_info(profile, [json](const QString &line) {
-        if (!json)
-            print_line(line);
-    });
-    if (json)
-        print_line(QString::fromUtf8(QJsonDocument(to_json(outcome, profile)).toJson(QJsonDocument::Indented)).trimmed());
+    const InfoOutcome outcome = report_cartridge_info(profile, print_line);
+    int status = exit_failed;
     switch (outcome.result) {
     case InfoOutcome::no_device:
-        return exit_no_device;
+        status = exit_no_device;
+        break;
     case InfoOutcome::busy:
     case InfoOutcome::unreadable:
     case InfoOutcome::unidentified:
-        return exit_failed;
+        break;
     case InfoOutcome::identified:
-        return exit_ok;
+        status = exit_ok;
+        break;
     }
-    return exit_failed;
+    return finish(arguments, status, to_json(outcome, profile));
 }
 
-int run_update()
+int run_update(const Arguments &arguments)
 {
     // Cut off half way the device would stay in its bootloader: it is let finish.
     refuse_signals("sfc-cli: the firmware update cannot be stopped; it ends on its own.\n");
     UpdateThread update;
     const int result = run_to_end(update, [&] { return start_update(update, print_line); });
-    return result == 1 ? exit_ok : update.no_device ? exit_no_device : exit_failed;
+    return finish(arguments, result == 1 ? exit_ok : update.no_device ? exit_no_device : exit_failed,
+                  {{QStringLiteral("device_found"), !update.no_device}});
 }

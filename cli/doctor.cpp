@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStorageInfo>
 
@@ -176,11 +175,11 @@ void pace_check(std::vector<Check> &checks)
 
 } // namespace
 
-int run_doctor(bool json)
+int run_doctor(const Arguments &arguments)
 {
     if (!try_claim_device()) {
         print_line(busy_line());
-        return exit_failed;
+        return finish(arguments, exit_failed);
     }
     const bool found = connect_device();
     std::vector<Check> checks;
@@ -197,24 +196,7 @@ int run_doctor(bool json)
     release_device();
     const bool busy = !found && device_state.held_elsewhere;
 
-    if (json) {
-        QJsonArray list;
-        for (const Check &c : checks)
-            list.append(QJsonObject{{QStringLiteral("name"), c.name},
-                                    {QStringLiteral("result"), verdict_name(c.verdict)},
-                                    {QStringLiteral("measured"), c.measured.isEmpty() ? QJsonValue() : QJsonValue(c.measured)},
-                                    {QStringLiteral("expected"), c.expected.isEmpty() ? QJsonValue() : QJsonValue(c.expected)}});
-        const QJsonObject report{
-            {QStringLiteral("format"), 1},
-            {QStringLiteral("device"), found ? QJsonValue(QJsonObject{{QStringLiteral("volume"), root},
-                                                                      {QStringLiteral("label"),
-                                                                       QString::fromUtf8(device_state.volume_label)}})
-                                             : QJsonValue()},
-            {QStringLiteral("busy"), busy},
-            {QStringLiteral("checks"), list},
-        };
-        print_line(QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Indented)).trimmed());
-    } else if (!found) {
+    if (!found) {
         print_line(busy ? busy_line() : QStringLiteral("No device found."));
     } else {
         print_line(QStringLiteral("Device volume: %1 (%2)").arg(root, QString::fromUtf8(device_state.volume_label)));
@@ -225,8 +207,21 @@ int run_doctor(bool json)
                                 c.verdict == Verdict::differs ? QStringLiteral(" (expected %1)").arg(c.expected)
                                                               : QString()));
     }
-    if (!found)
-        return busy ? exit_failed : exit_no_device;
     const bool differs = std::any_of(checks.begin(), checks.end(), [](const Check &c) { return c.verdict == Verdict::differs; });
-    return differs ? exit_failed : exit_ok;
+    const int status = !found ? (busy ? exit_failed : exit_no_device) : differs ? exit_failed : exit_ok;
+    QJsonArray list;
+    for (const Check &c : checks)
+        list.append(QJsonObject{{QStringLiteral("name"), c.name},
+                                {QStringLiteral("result"), verdict_name(c.verdict)},
+                                {QStringLiteral("measured"), c.measured.isEmpty() ? QJsonValue() : QJsonValue(c.measured)},
+                                {QStringLiteral("expected"), c.expected.isEmpty() ? QJsonValue() : QJsonValue(c.expected)}});
+    return finish(arguments, status,
+                  {
+                      {QStringLiteral("device"), found ? QJsonValue(QJsonObject{{QStringLiteral("volume"), root},
+                                                                                {QStringLiteral("label"),
+                                                                                 QString::fromUtf8(device_state.volume_label)}})
+                                                       : QJsonValue()},
+                      {QStringLiteral("busy"), busy},
+                      {QStringLiteral("checks"), list},
+                  });
 }

@@ -3,6 +3,7 @@
 #include "cli/run_worker.h"
 #include "cli/signals.h"
 
+#include "cartridge/header_reader.h"
 #include "cartridge/info_report.h"
 #include "cartridge/profile.h"
 #include "common/boards.h"
@@ -12,7 +13,11 @@
 #include "jobs/job_request.h"
 #include "jobs/user_files.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -68,23 +73,70 @@ bool apply_options(int kind, const Arguments &request, Profile &profile)
 }
 
 // A job that cannot run, said: the failure line ends it, as the worker's would.
-int refused(const QString &line, int status)
+int refused(const Arguments &request, const QString &line, int status)
 {
     if (!line.isEmpty())
         print_line(line);
     print_line(result_line(0));
-    return status;
+    return finish(request, status);
 }
 
-} // namespace
-
-int run_cartridge_job(int kind, const Arguments &request)
+// A DAT's name for a file may only name a file in the folder given.
+bool plain_file_name(const QString &name)
 {
-    for (const QString &folder : request.dat_folders) {
-        if (!QFileInfo::exists(folder)) {
-            complain(QStringLiteral("no DAT folder %1").arg(folder));
-            return exit_usage;
+    return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) &&
+           std::none_of(name.begin(), name.end(), [](QChar c) {
+               return c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c);
+           });
+}
+
+// The file a dump into --output-dir goes to, named after the cartridge's
+// title; "" (said why) when a file of that name is there and may not be replaced.
+QString output_file(const Arguments &request, const CartInfo &cartridge)
+{
+    const QString file = QDir(request.output_dir).absoluteFilePath(file_title(cartridge) + QStringLiteral(".sfc"));
+    if (QFileInfo::exists(file) && !request.force) {
+        complain(QStringLiteral("%1 is there already: give --force to replace it").arg(file));
+        return QString();
+    }
+    return file;
+}
+
+// A verified dump in --output-dir takes the name its DAT entry gives it.
+void take_dat_name(const Arguments &request, QString &file, const QString &dat_name)
+{
+    if (dat_name.isEmpty())
+        return;
+    if (!plain_file_name(dat_name)) {
+        print_line(QStringLiteral("The DAT's name for this file is no plain file name: the dump keeps its name."));
+        return;
+    }
+    const QString named = QDir(request.output_dir).absoluteFilePath(dat_name);
+    if (named == file)
+        return;
+    if (QFileInfo::exists(named)) {
+        if (!request.force) {
+            print_line(
+                QStringLiteral("%1 is there already: the dump keeps its name (give --force to replace it).").arg(named));
+            return;
         }
+        QFile::remove(named);
+    }
+    if (!QFile::rename(file, named)) {
+        print_line(QStringLiteral("The dump could not be renamed to %1: it keeps its name.").arg(named));
+        return;
+    }
+    file = named;
+    print_line(QStringLiteral("Renamed as the DAT names it: %1").arg(named));
+}
+
+int run_job(int kind, const Arguments &request, QJsonObject &result)
+{
+    bool number = true;
+    const int passes = request.passes.isEmpty() ? 1 : request.passes.toInt(&number);
+    if (!number || passes < 1 || passes > 9) {
+        complain(QStringLiteral("--passes takes a number from 1 to 9, not %1").arg(request.passes));
+        return exit_usage;
     }
     // The file goes to standard output: the console lines go to standard error.
     if (is_standard_output(request.file)) {
@@ -97,56 +149,82 @@ int run_cartridge_job(int kind, const Arguments &request)
     Profile profile;
     if (!apply_options(kind, request, profile))
         return exit_usage;
-    // What the options leave open, Info works out, as the Info button would.
-    if (request.board.isEmpty() || request.size.isEmpty()) {
+    QString file = is_standard_output(request.file) ? request.file : QFileInfo(request.file).absoluteFilePath();
+    // What the options leave open, Info works out, as the Info button would;
+    // so does a dump named after its cartridge.
+    if (request.board.isEmpty() || request.size.isEmpty() || !request.output_dir.isEmpty()) {
         const InfoOutcome outcome = report_cartridge_info(profile, [](const QString &) {});
         switch (outcome.result) {
         case InfoOutcome::no_device:
-            return refused(no_device_line(), exit_no_device);
+            return refused(request, no_device_line(), exit_no_device);
         case InfoOutcome::busy:
-            return refused(busy_line(), exit_failed);
+            return refused(request, busy_line(), exit_failed);
         case InfoOutcome::unreadable:
         case InfoOutcome::unidentified:
             // No board or size helps a device that does not drive the cartridge bus.
             if (identity_starts_with("BOOT"))
-                return refused(bootloader_line(), exit_failed);
+                return refused(request, bootloader_line(), exit_failed);
             complain(QStringLiteral("the cartridge could not be identified: give --board and the size"));
             return exit_failed;
         case InfoOutcome::identified:
             break;
         }
         apply_options(kind, request, profile);
+        if (!request.output_dir.isEmpty()) {
+            file = output_file(request, outcome.cartridge);
+            if (file.isEmpty())
+                return exit_failed;
+        }
     }
 
     JobOrder order;
     order.kind = kind;
-    order.file = is_standard_output(request.file) ? request.file : QFileInfo(request.file).absoluteFilePath();
+    order.file = file;
     order.board = find_board(profile.board);
     order.rom_size = profile.rom_size;
     order.ram_size = profile.ram_size;
     order.verify = request.verify;
     order.dat_folders = request.dat_folders;
+    order.passes = passes;
     const QString script = job_script(order, print_line);
     if (script.isEmpty())
-        return refused(QString(), exit_failed);
+        return refused(request, QString(), exit_failed);
 
     FamicomThread job;
     cancel_on_signals(&job.cancel_requested);
-    const int result = run_to_end(job, [&] {
+    const int ended = run_to_end(job, [&] {
         start_job(job, order, script, print_line);
         return true;
     });
     cancel_on_signals(nullptr);
+    if (ended == 1 && !request.output_dir.isEmpty() && job.findings.verified)
+        take_dat_name(request, file, job.findings.dat_file);
 
+    if (kind == FamicomThread::RomDump) {
+        result = dump_json(job.findings, file);
+        result[QStringLiteral("passes")] = passes;
+    } else {
+        result = save_json(kind, job, file);
+    }
     // A job that ended well despite a late signal has its file: the status says so.
-    if (result != 1 && caught_signal())
+    if (ended != 1 && caught_signal())
         return exit_signalled + caught_signal();
     if (job.no_device)
         return exit_no_device;
-    if (result != 1)
+    if (ended != 1)
         return exit_failed;
     const bool disputed = kind == FamicomThread::RomDump
                               ? !job.findings.checksum_ok || job.findings.known_dump_differs
                               : job.save.blank;
     return disputed ? exit_disputed : exit_ok;
+}
+
+} // namespace
+
+int run_cartridge_job(int kind, const Arguments &request)
+{
+    QJsonObject result;
+    const int status = run_job(kind, request, result);
+    // Wrong usage ends before anything is done: there is no result to give.
+    return status == exit_usage ? status : finish(request, status, result);
 }

@@ -5,10 +5,12 @@
 #include "cli/cli.h"
 
 #include "jobs/famicom_thread.h"
+#include "jobs/job_log.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <cstdio>
@@ -17,7 +19,10 @@
 namespace {
 
 // The options a command may take, as bits of its record.
-enum Option { json = 1, board = 2, rom_size = 4, ram_size = 8, dat = 16, verify = 32 };
+enum Option {
+    json = 1, board = 2, rom_size = 4, ram_size = 8, dat = 16, verify = 32, passes = 64, output_dir = 128, force = 256,
+    log = 512
+};
 
 struct Command {
     const char *name;
@@ -28,19 +33,21 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"devices", "List the removable volumes and tell which one is the device.", nullptr, 0,
-     [](const Arguments &) { return list_devices(); }},
+    {"devices", "List the removable volumes and tell which one is the device.", nullptr, json, list_devices},
     {"info", "The Info report: the device's firmware and the cartridge's title, board and sizes.", nullptr, json,
-     [](const Arguments &a) { return show_info(a.json); }},
-    {"dump", "Dump the cartridge's ROM to FILE.", "FILE", board | rom_size | dat,
+     show_info},
+    {"dump", "Dump the cartridge's ROM to FILE (or into --output-dir).", "FILE",
+     board | rom_size | dat | passes | output_dir | force | json,
      [](const Arguments &a) { return run_cartridge_job(FamicomThread::RomDump, a); }},
-    {"read-save", "Read the cartridge's save RAM to FILE.", "FILE", board | ram_size,
+    {"read-save", "Read the cartridge's save RAM to FILE.", "FILE", board | ram_size | json,
      [](const Arguments &a) { return run_cartridge_job(FamicomThread::SaveRead, a); }},
     {"write-save", "Write FILE into the cartridge's save RAM (the save it held is kept first).", "FILE",
-     board | ram_size | verify, [](const Arguments &a) { return run_cartridge_job(FamicomThread::SaveWrite, a); }},
-    {"update", "Update the device's firmware.", nullptr, 0, [](const Arguments &) { return run_update(); }},
+     board | ram_size | verify | json, [](const Arguments &a) { return run_cartridge_job(FamicomThread::SaveWrite, a); }},
+    {"update", "Update the device's firmware.", nullptr, json, run_update},
     {"doctor", "Check what the program assumes of the device at hand (for a bug report); writes no save or firmware.",
-     nullptr, json, [](const Arguments &a) { return run_doctor(a.json); }},
+     nullptr, json, run_doctor},
+    {"verify", "Check a dump in FILE with no device: its checksum, an overdump, the known-good dumps.", "FILE",
+     board | dat | json, run_verify},
 };
 
 const char exit_statuses[] =
@@ -75,9 +82,20 @@ const QCommandLineOption &option(Option o)
         {QStringLiteral("rom-size"), QStringLiteral("The ROM size, as 12M or 1536K; else Info's."),
          QStringLiteral("SIZE")},
         {QStringLiteral("ram-size"), QStringLiteral("The save RAM size, as 8K; else Info's."), QStringLiteral("SIZE")},
-        {QStringLiteral("dat"), QStringLiteral("A folder of DAT files of known-good dumps, besides the data folder's."),
-         QStringLiteral("DIR")},
+        {QStringLiteral("dat"),
+         QStringLiteral("A DAT file of known-good dumps (logiqx XML, clrmamepro, or zipped), or a folder of them, "
+                        "besides the data folder's."),
+         QStringLiteral("PATH")},
         {QStringLiteral("verify"), QStringLiteral("Read the save back after writing it.")},
+        {QStringLiteral("passes"),
+         QStringLiteral("Read the cartridge N times; the file is written only when every read agrees (default 1)."),
+         QStringLiteral("N")},
+        {QStringLiteral("output-dir"),
+         QStringLiteral("Name the dump after the cartridge's title in DIR, and after its DAT entry once verified."),
+         QStringLiteral("DIR")},
+        {QStringLiteral("force"), QStringLiteral("Let --output-dir replace a file of the same name.")},
+        {QStringLiteral("log"), QStringLiteral("Append the job log to FILE instead of the data folder's logs/."),
+         QStringLiteral("FILE")},
     };
     int index = 0;
     while ((1 << index) != o)
@@ -93,8 +111,8 @@ std::optional<int> parse(const Command &command, const QStringList &arguments, A
     parser.setApplicationDescription(QString::fromLatin1(command.summary) + QLatin1Char('\n') +
                                      QString::fromLatin1(exit_statuses).trimmed());
     parser.addHelpOption();
-    for (const Option o : {json, board, rom_size, ram_size, dat, verify})
-        if (command.options & o)
+    for (const Option o : {json, board, rom_size, ram_size, dat, verify, passes, output_dir, force, log})
+        if ((command.options | log) & o)
             parser.addOption(option(o));
     if (command.file)
         parser.addPositionalArgument(QLatin1String(command.file), QStringLiteral("The file."));
@@ -110,19 +128,40 @@ std::optional<int> parse(const Command &command, const QStringList &arguments, A
         std::fputs(help.toUtf8().constData(), stdout);
         return exit_ok;
     }
+    const auto value = [&](Option o) { return command.options & o ? parser.value(option(o)) : QString(); };
+    out.command = name;
+    out.output_dir = value(output_dir);
     const QStringList files = parser.positionalArguments();
-    if (files.size() != (command.file ? 1 : 0)) {
-        complain(command.file ? QStringLiteral("%1 takes one %2").arg(name, QLatin1String(command.file))
-                              : QStringLiteral("%1 takes no arguments").arg(name));
+    const int wanted = command.file && out.output_dir.isEmpty() ? 1 : 0;
+    if (files.size() != wanted) {
+        complain(!out.output_dir.isEmpty() ? QStringLiteral("%1 takes a %2 or --output-dir, not both").arg(name, QLatin1String(command.file))
+                 : command.file            ? QStringLiteral("%1 takes one %2").arg(name, QLatin1String(command.file))
+                                           : QStringLiteral("%1 takes no arguments").arg(name));
         return exit_usage;
     }
     out.file = files.value(0);
-    const auto value = [&](Option o) { return command.options & o ? parser.value(option(o)) : QString(); };
     out.board = value(board);
     out.size = command.options & rom_size ? value(rom_size) : value(ram_size);
     out.json = command.options & json && parser.isSet(option(json));
     out.verify = command.options & verify && parser.isSet(option(verify));
+    out.force = command.options & force && parser.isSet(option(force));
     out.dat_folders = command.options & dat ? parser.values(option(dat)) : QStringList();
+    out.passes = value(passes);
+    // A path given that is not there is a typo, never to be passed over in silence.
+    for (const QString &path : out.dat_folders + QStringList(out.output_dir)) {
+        if (!path.isEmpty() && !QFileInfo::exists(path)) {
+            complain(QStringLiteral("%1 does not exist").arg(path));
+            return exit_usage;
+        }
+    }
+    QString why;
+    if (parser.isSet(option(log)) && !set_job_log(parser.value(option(log)), &why)) {
+        complain(QStringLiteral("the log %1 cannot be written: %2").arg(parser.value(option(log)), why));
+        return exit_usage;
+    }
+    // Standard output carries the JSON: the lines go to standard error.
+    if (out.json)
+        print_lines_to_stderr();
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "cartridge/info_report.h"
+#include "jobs/job_log.h"
 
 #include <cstdio>
 
@@ -17,6 +18,7 @@ void print_lines_to_stderr()
 
 void print_line(const QString &text)
 {
+    log_line(text);
     if (text == QLatin1String(console_rule))
         return;
     // A console entry may hold line breaks of either kind; one at its end ends its line.

@@ -22,14 +22,15 @@ namespace {
 struct Options {
     char *rom, *board, *sram_size, *sram_file, *flash_file, *app_label, *boot_label, *mode, *reset_ms, *vanish_after,
         *fail_writes, *stale_replies, *fresh_replies_first, *max_read_rate, *max_write_rate, *reset_into,
-        *wine_label;
+        *wine_label, *flip_bits;
     int stay_away, drop_cache_on_open, sectors, help;
 
     // fuse_opt_parse hands over copies of the values that it made with malloc.
     ~Options()
     {
         for (char *text : {rom, board, sram_size, sram_file, flash_file, app_label, boot_label, mode, reset_ms, vanish_after,
-                           fail_writes, stale_replies, fresh_replies_first, max_read_rate, max_write_rate, reset_into, wine_label})
+                           fail_writes, stale_replies, fresh_replies_first, max_read_rate, max_write_rate, reset_into, wine_label,
+                           flip_bits})
             std::free(text);
     }
 };
@@ -51,6 +52,7 @@ const fuse_opt option_spec[] = {
     OPTION("--fresh-replies-first=%s", fresh_replies_first, 0),
     OPTION("--max-read-rate=%s", max_read_rate, 0),
     OPTION("--max-write-rate=%s", max_write_rate, 0),
+    OPTION("--flip-bits=%s", flip_bits, 0),
     OPTION("--reset-into=%s", reset_into, 0),
     OPTION("--stay-away-after-reset", stay_away, 1),
     OPTION("--drop-cache-on-open", drop_cache_on_open, 1),
@@ -85,6 +87,7 @@ std::string usage()
     "  --fresh-replies-first=K ... once K more have been\n"
     "  --max-read-rate=BYTES   bytes per second for reads of N-DRIVER.DMP and DUMP.ROM\n"
     "  --max-write-rate=BYTES  bytes per second for writes of CMD.CMD\n"
+    "  --flip-bits=N           one bit of every N bytes read from DUMP.ROM flipped (a dirty contact)\n"
     "  --reset-into=MODE       come back from a reset in MODE, whatever was selected\n"
     "  --stay-away-after-reset never come back from a reset\n"
     "Under Wine:\n"
@@ -205,6 +208,8 @@ DeviceConfig device_config(const Options &o, VolumeSetup &setup)
         config.faults.read_bytes_per_second = size_option(o.max_read_rate, "read rate");
     if (o.max_write_rate)
         config.faults.write_bytes_per_second = size_option(o.max_write_rate, "write rate");
+    if (o.flip_bits)
+        config.faults.flip_bit_every = size_option(o.flip_bits, "flip distance");
     if (o.reset_into)
         config.faults.reset_into = mode_option(o.reset_into);
     config.faults.stay_away_after_reset = o.stay_away != 0;

@@ -124,6 +124,13 @@ long Device::read(File file, uint64_t offset, uint8_t *dest, size_t count)
             cartridge_.read((upper_half_ ? 0x800000u : 0u) + uint32_t(offset), dest, n);
         else
             std::memset(dest, open_bus_value, n);
+        if (const uint64_t every = faults_.flip_bit_every) {
+            for (uint64_t at = every - 1 - rom_bytes_read_ % every; at < n; at += every) {
+                dest[at] ^= 0x10;
+                ++counters_.flipped_bits;
+            }
+        }
+        rom_bytes_read_ += n;
         break;
     }
     throttle(n, faults_.read_bytes_per_second);

@@ -54,6 +54,10 @@ struct Faults {
     uint32_t read_bytes_per_second = 0;
     // Writes of CMD.CMD take count / cap seconds; 0: no cap.
     uint32_t write_bytes_per_second = 0;
+    // One bit of every this many bytes read from DUMP.ROM comes flipped, as
+    // from a dirty contact: counted over every read, so that two reads of the
+    // same bytes differ in other places. 0: none.
+    uint32_t flip_bit_every = 0;
     // A reset brings the device back in this mode, whatever was selected ...
     std::optional<Mode> reset_into;
     // ... or not at all.
@@ -71,6 +75,7 @@ struct Counters {
     unsigned failed_writes = 0;
     unsigned stale_replies = 0;
     uint64_t throttle_ms = 0;     // time added by the read and write caps
+    unsigned flipped_bits = 0;
     unsigned unplugs = 0;
     unsigned reset_faults = 0;    // came back in another mode than selected, or stayed away
 };
@@ -138,6 +143,7 @@ private:
     Faults faults_;
     Counters counters_;
     uint64_t throttle_owed_us_ = 0; // cap time not slept yet
+    uint64_t rom_bytes_read_ = 0;   // for flip_bit_every
 
     Presence presence_ = Presence::here;
     uint64_t back_at_ = 0;

@@ -1,18 +1,20 @@
 // DAT files of known-good dumps that the user keeps in the data folder's
-// dat/: the No-Intro and Redump logiqx XML format, searched by CRC-32, size
-// and SHA-1.
+// dat/: the No-Intro and Redump logiqx XML format and the older clrmamepro
+// text format, as files or zipped, searched by CRC-32, size and SHA-1.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <vector>
 
 struct DatEntry {
     QString game;    // on one line: control characters made blanks
+    QString file;    // the name the DAT gives the dump's file (its rom's name), likewise
     quint32 size = 0;
     quint32 crc = 0;
     QByteArray sha1; // 20 bytes; empty when the DAT gives none
@@ -20,21 +22,29 @@ struct DatEntry {
 };
 
 struct DatFiles {
-    QStringList names;    // of the DATs read: their header's name, else the file's
-    QStringList problems; // one line for each file or folder that could not be read
+    QStringList names;    // of the DATs read: their header's name, else the file's (or the zip member's)
+    QStringList problems; // one line for each file, zip member or folder that could not be read
     std::vector<DatEntry> entries; // sorted by CRC
 };
 
 // The folder where the user keeps DAT files.
 QString dat_folder();
 
-// Every DAT file (*.dat, *.xml) of the folders, each folder read once and
-// kept until a file in it changes. Safe to call from any thread. A folder that
-// does not exist holds none; only regular files are read.
+// Every DAT file (*.dat, *.xml, and those in a *.zip) of the folders, each
+// folder read once and kept until a file in it changes. A path that names a
+// file is read as a folder holding that file alone. Safe to call from any
+// thread. A folder that does not exist holds none; only regular files are read.
 std::shared_ptr<const DatFiles> load_dat_files(QStringList folders);
 // The same on a thread of its own. Nobody ever waits for it unasked: the
 // future may be dropped unread, whatever the thread is doing.
 std::future<std::shared_ptr<const DatFiles>> load_dat_files_in_background(QStringList folders);
+
+// The first entry with this CRC, if there is one: the others follow it.
+inline std::vector<DatEntry>::const_iterator first_with_crc(const DatFiles &dats, quint32 crc)
+{
+    return std::lower_bound(dats.entries.begin(), dats.entries.end(), crc,
+                            [](const DatEntry &e, quint32 c) { return e.crc < c; });
+}
 
 // The entries that are this dump: the same CRC and size, and the same SHA-1
 // where the entry gives one. `sha1` is asked for only when needed.
@@ -43,9 +53,7 @@ std::vector<const DatEntry *> matching_entries(const DatFiles &dats, quint32 crc
 {
     std::vector<const DatEntry *> found;
     QByteArray digest;
-    for (auto it = std::lower_bound(dats.entries.begin(), dats.entries.end(), crc,
-                                    [](const DatEntry &e, quint32 c) { return e.crc < c; });
-         it != dats.entries.end() && it->crc == crc; ++it) {
+    for (auto it = first_with_crc(dats, crc); it != dats.entries.end() && it->crc == crc; ++it) {
         if (it->size != size)
             continue;
         if (!it->sha1.isEmpty()) {
@@ -55,6 +63,40 @@ std::vector<const DatEntry *> matching_entries(const DatFiles &dats, quint32 crc
                 continue;
         }
         found.push_back(&*it);
+    }
+    return found;
+}
+
+// An entry whose CRC-32 is the dump's but whose size or SHA-1 is not: a bad
+// read, an overdump, or another revision of the game.
+struct NearMiss {
+    const DatEntry *entry;
+    bool size_differs;
+    bool sha1_differs; // the entry gives a SHA-1 that is not the dump's: always so when the size differs
+};
+
+// The entries with the dump's CRC that matching_entries leaves out. `sha1` is
+// asked for only when an entry of the dump's size gives a SHA-1.
+template <typename Sha1>
+std::vector<NearMiss> near_misses(const DatFiles &dats, quint32 crc, quint32 size, Sha1 sha1)
+{
+    std::vector<NearMiss> found;
+    QByteArray digest;
+    for (auto it = first_with_crc(dats, crc); it != dats.entries.end() && it->crc == crc; ++it) {
+        const bool size_differs = it->size != size;
+        bool sha1_differs = false;
+        if (!it->sha1.isEmpty()) {
+            // Bytes of another length never have the same SHA-1: the dump's is not needed.
+            if (size_differs) {
+                sha1_differs = true;
+            } else {
+                if (digest.isEmpty())
+                    digest = sha1();
+                sha1_differs = it->sha1 != digest;
+            }
+        }
+        if (size_differs || sha1_differs)
+            found.push_back({&*it, size_differs, sha1_differs});
     }
     return found;
 }

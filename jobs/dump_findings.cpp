@@ -5,7 +5,6 @@
 #include "jobs/image_check.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 
 #include <chrono>
 
@@ -21,6 +20,10 @@ QString tr(const char *text)
 size_t DumpFindings::check(const uint8_t *image, size_t size, const BoardInfo &board, const Say &say)
 {
     const ImageCheck c = check_image(image, size, board);
+    has_header = c.has_header;
+    computed = c.computed;
+    header_checksum = c.checksum;
+    trimmed = c.trimmed;
     if (c.trimmed)
         say(tr("Overdump: the image repeats past %1KB, where its checksum matches the header: saved at %1KB.")
                 .arg(c.size / 1024));
@@ -37,12 +40,13 @@ size_t DumpFindings::check(const uint8_t *image, size_t size, const BoardInfo &b
     return c.size;
 }
 
-void DumpFindings::compare(const uint8_t *image, const CartInfo &cartridge,
-                           std::future<std::shared_ptr<const DatFiles>> &loading, const Say &say)
+void DumpFindings::compare(const CartInfo &cartridge, std::future<std::shared_ptr<const DatFiles>> &loading,
+                           const Say &say)
 {
     if (cartridge.headerCrc != 0) { // identified by a row of the title table
         if (crc == cartridge.romCrc) {
             say(tr("Verified: %1 (title table)").arg(cartridge.title));
+            known_as << tr("%1 (title table)").arg(cartridge.title);
             verified = true;
         } else {
             say(tr("CRC differs from the known dump of %1 (0x%2).")
@@ -62,19 +66,44 @@ void DumpFindings::compare(const uint8_t *image, const CartInfo &cartridge,
         say(problem);
     if (dats.names.isEmpty())
         return;
-    const auto sha1 = [&] {
-        return QCryptographicHash::hash(QByteArray::fromRawData(reinterpret_cast<const char *>(image), int(saved_size)),
-                                        QCryptographicHash::Sha1);
-    };
-    const std::vector<const DatEntry *> found = matching_entries(dats, crc, saved_size, sha1);
-    QStringList said; // a game a DAT lists many times is named once
-    for (const DatEntry *entry : found) {
-        const QString line = tr("Verified: %1 (%2)").arg(entry->game, dats.names[entry->dat]);
-        if (!said.contains(line))
-            say(line);
+    const auto digest = [this] { return sha1; };
+    // A game a DAT lists many times is named once.
+    QStringList said;
+    const auto say_once = [&](const QString &line) {
+        if (said.contains(line))
+            return;
         said << line;
+        say(line);
+    };
+    const std::vector<const DatEntry *> found = matching_entries(dats, crc, saved_size, digest);
+    for (const DatEntry *entry : found) {
+        const QString known = tr("%1 (%2)").arg(entry->game, dats.names[entry->dat]);
+        say_once(tr("Verified: %1").arg(known));
+        if (!known_as.contains(known))
+            known_as << known;
+        if (dat_file.isEmpty() && !entry->file.isEmpty()) {
+            dat_file = entry->file;
+            say(tr("The DAT's name for this file: %1").arg(dat_file));
+        }
     }
-    if (found.empty())
+    if (!found.empty()) {
+        verified = true;
+        return;
+    }
+    // The same CRC with another size or SHA-1: said, as it is likely a bad
+    // read of this very game, or another revision of it.
+    const std::vector<NearMiss> near = near_misses(dats, crc, saved_size, digest);
+    for (const NearMiss &miss : near) {
+        const QString game = tr("%1 (%2)").arg(miss.entry->game, dats.names[miss.entry->dat]);
+        if (miss.size_differs)
+            say_once(tr("CRC matches %1, but the DAT lists %2 bytes and the dump has %3: an overdump, or another "
+                        "revision.")
+                         .arg(game)
+                         .arg(miss.entry->size)
+                         .arg(saved_size));
+        else
+            say_once(tr("CRC matches %1, but the SHA-1 differs: a bad read, or another revision.").arg(game));
+    }
+    if (near.empty())
         say(tr("Not in the loaded DAT files."));
-    verified = verified || !found.empty();
 }

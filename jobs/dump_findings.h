@@ -16,17 +16,23 @@ struct CartInfo;
 
 struct DumpFindings {
     uint32_t saved_size = 0;         // bytes saved: the real size of an overdump
-    uint32_t crc = 0;                // CRC-32 of the file saved
+    uint32_t crc = 0;                // CRC-32 of the file saved, and its SHA-1 and MD5
+    QByteArray sha1, md5;
+    bool has_header = false;         // the image reaches its header
     bool checksum_ok = false;        // the internal checksum matches the header
+    uint16_t computed = 0;           // the checksum over the image, and the header's
+    uint16_t header_checksum = 0;
+    bool trimmed = false;            // an overdump, cut to its real size
     bool verified = false;           // a known-good dump has the same bytes
     bool known_dump_differs = false; // the identified title's known dump has other bytes
+    QStringList known_as;            // what knows it: "Game (DAT name)", "Title (title table)"
+    QString dat_file;                // the file name a DAT gives it; "" when none knows it
 
     // The image as its board lays it out and sums it: the overdump and
     // checksum lines. Returns the size to save (an overdump's real size).
     size_t check(const uint8_t *image, size_t size, const BoardInfo &board, const Say &say);
-    // Once the file of `saved_size` bytes and `crc` is saved: the title
-    // table's known dump of the cartridge and the DAT files' entries, the
-    // files waited for a bounded time (never when the dump failed).
-    void compare(const uint8_t *image, const CartInfo &cartridge,
-                 std::future<std::shared_ptr<const DatFiles>> &dats, const Say &say);
+    // Once the file of `saved_size` bytes, its `crc` and `sha1` are known:
+    // the title table's known dump of the cartridge and the DAT files'
+    // entries, the files waited for a bounded time (never when the dump failed).
+    void compare(const CartInfo &cartridge, std::future<std::shared_ptr<const DatFiles>> &dats, const Say &say);
 };

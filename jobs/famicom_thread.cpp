@@ -114,7 +114,7 @@ bool FamicomThread::read_into_file(int size, std::future<std::shared_ptr<const D
     image_ = &file;
     const bool read = run_script(kind);
     image_ = nullptr;
-    if (!read)
+    if (!read || (kind == RomDump && !read_again()))
         return false;
     if (kind == SaveRead) {
         if (!save_file(file, size_t(size)))
@@ -124,7 +124,34 @@ bool FamicomThread::read_into_file(int size, std::future<std::shared_ptr<const D
     }
     if (!save_file(file, findings.check(buffer, size_t(size), *find_board(mmc_type), say())))
         return false;
-    findings.compare(buffer, cartridge, dats, say());
+    findings.compare(cartridge, dats, say());
+    return true;
+}
+
+bool FamicomThread::read_again()
+{
+    for (int pass = 2; pass <= passes; ++pass) {
+        emit log(tr("Pass %1 of %2: the cartridge read again and compared.").arg(pass).arg(passes));
+        compare_with = buffer;
+        differing = 0;
+        first_differences.clear();
+        const bool read = run_script(kind);
+        compare_with = nullptr;
+        if (!read)
+            return false;
+        if (differing == 0)
+            continue;
+        QStringList places;
+        for (const Difference &d : first_differences)
+            places << tr("0x%1 (bus 0x%2)").arg(d.offset, 0, 16).arg(d.bus, 6, 16, QLatin1Char('0'));
+        emit log(tr("The reads differ in %1 bytes, first at file offsets %2: nothing was saved. Dirty contacts "
+                    "give reads that differ: clean the cartridge's contacts and dump again.")
+                     .arg(differing)
+                     .arg(places.join(QStringLiteral(", "))));
+        return false;
+    }
+    if (passes > 1)
+        emit log(tr("All %1 reads agree.").arg(passes));
     return true;
 }
 
@@ -168,7 +195,10 @@ bool FamicomThread::save_file(ImageFile &file, size_t size)
         return false;
     }
     findings.saved_size = uint32_t(size);
-    findings.crc = file.crc();
+    const FileDigests &digests = file.digests();
+    findings.crc = digests.crc;
+    findings.sha1 = digests.sha1;
+    findings.md5 = digests.md5;
     emit log(tr("Save file success.") + file_name);
     emit log(tr("File CRC: 0x") + QString::number(findings.crc, 16));
     return true;

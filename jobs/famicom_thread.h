@@ -22,6 +22,9 @@ public:
     // Folders of DAT files of known-good dumps a dump is compared with, besides
     // the data folder's dat/. Written before start(), like the job record.
     QStringList extra_dat_folders;
+    // How many times a dump reads the cartridge; its file is written only
+    // when every read agrees with the first.
+    int passes = 1;
 
     // What the last job found out; read once its run has finished.
     bool no_device = false;  // no device was found
@@ -46,6 +49,8 @@ private:
     bool write_save();
     // Runs the script of a dump or a save read with its file written as the bytes come.
     bool read_into_file(int size, std::future<std::shared_ptr<const DatFiles>> &dats);
+    // The passes after the first, each compared with it as it reads.
+    bool read_again();
     bool save_file(ImageFile &file, size_t size);
     void say_save_failed(const QString &why);
     // The worker's log, as the helpers say their lines.

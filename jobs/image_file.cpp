@@ -15,6 +15,13 @@ constexpr size_t write_at_least = 256 * 1024;
 
 } // namespace
 
+FileDigests digests_of(const uint8_t *bytes, size_t size)
+{
+    const QByteArray whole = QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), int(size));
+    return {crc32_buffer(bytes, size), QCryptographicHash::hash(whole, QCryptographicHash::Sha1),
+            QCryptographicHash::hash(whole, QCryptographicHash::Md5)};
+}
+
 ImageFile::ImageFile(const QString &target, const uint8_t *buffer)
     : file_(target), to_stdout_(is_standard_output(target)), buffer_(buffer)
 {
@@ -70,7 +77,10 @@ void ImageFile::write_pieces()
             ok = n > 0;
             at += size_t(std::max<qint64>(n, 0));
         }
+        // Taken here, while the device is still read, so that the end waits for none of them.
         const uint32_t crc = crc32_update(crc_, buffer_ + from, to - from);
+        sha1_.addData(bytes + from, int(to - from));
+        md5_.addData(bytes + from, int(to - from));
         lock.lock();
         crc_ = crc;
         written_ = to;
@@ -104,7 +114,9 @@ bool ImageFile::commit(size_t size)
         // An overdump cut to its real size.
         if (!file_.resize(qint64(size)))
             return false;
-        crc_ = crc32_buffer(buffer_, size);
+        digests_ = digests_of(buffer_, size);
+    } else {
+        digests_ = {crc_, sha1_.result(), md5_.result()};
     }
     return file_.commit();
 }
@@ -119,6 +131,6 @@ bool ImageFile::commit_to_stdout(size_t size)
         stdout_error_ = out.errorString();
         return false;
     }
-    crc_ = crc32_buffer(buffer_, size);
+    digests_ = digests_of(buffer_, size);
     return true;
 }

@@ -8,6 +8,7 @@
 // as it cannot be taken back there (an overdump is cut first).
 #pragma once
 
+#include <QCryptographicHash>
 #include <QSaveFile>
 
 #include <condition_variable>
@@ -15,6 +16,13 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+
+// What identifies a file's bytes: their CRC-32, SHA-1 and MD5.
+struct FileDigests {
+    uint32_t crc = 0;
+    QByteArray sha1, md5;
+};
+FileDigests digests_of(const uint8_t *bytes, size_t size);
 
 class ImageFile {
 public:
@@ -32,8 +40,8 @@ public:
     // Writes what is left of the first `size` bytes, cuts off anything past
     // them, flushes the file to disk and gives it the target's name.
     bool commit(size_t size);
-    // CRC-32 of the committed file.
-    uint32_t crc() const { return crc_; }
+    // Of the committed file: taken as its pieces were written.
+    const FileDigests &digests() const { return digests_; }
     QString errorString() const { return to_stdout_ ? stdout_error_ : file_.errorString(); }
 
 private:
@@ -46,12 +54,15 @@ private:
     const bool to_stdout_;
     QString stdout_error_;
     const uint8_t *buffer_;
+    FileDigests digests_;
+    // Of the bytes written so far, on the writer's thread.
     uint32_t crc_ = 0;
+    QCryptographicHash sha1_{QCryptographicHash::Sha1}, md5_{QCryptographicHash::Md5};
 
     std::mutex mutex_;
     std::condition_variable wake_;
     size_t filled_ = 0;   // what the buffer holds
-    size_t written_ = 0;  // what is in the file (and in crc_)
+    size_t written_ = 0;  // what is in the file (and in crc_, sha1_, md5_)
     bool closing_ = false;
     bool failed_ = false; // a write failed: nothing more is written
     std::thread writer_;

@@ -90,6 +90,7 @@ void start_job(FamicomThread &worker, const JobOrder &order, const QString &scri
     worker.ram_size = order.ram_size;
     worker.verify = order.verify;
     worker.extra_dat_folders = order.dat_folders;
+    worker.passes = order.passes;
     worker.start();
     say(tr(started_line(order.kind)) + QLatin1Char('\n') + order.file);
 }

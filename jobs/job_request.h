@@ -26,6 +26,7 @@ struct JobOrder {
     int ram_size = 0;
     bool verify = false;              // read a save write back
     QStringList dat_folders;          // besides the data folder's dat/
+    int passes = 1;                   // how many times a dump reads the cartridge
 };
 
 // Why the order cannot run on its board, in one line; "" when it can. A board

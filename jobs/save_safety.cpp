@@ -1,6 +1,7 @@
 #include "jobs/save_safety.h"
 
 #include "cartridge/header_reader.h"
+#include "common/crc32.h"
 #include "jobs/user_files.h"
 #include "platform/platform.h"
 
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -40,6 +40,8 @@ bool SaveSafety::load(const QString &file_name, uint8_t *into, int size, const S
         return false;
     }
     say(tr("Read ") + QString::number(size) + tr(" Bytes"));
+    loaded = size;
+    crc = crc32_buffer(into, size_t(size));
     // A longer file is fine: only its first `size` bytes are written.
     if (held > size)
         say(tr("The file holds %1 bytes: its last %2 are left out.").arg(held).arg(held - size));
@@ -54,7 +56,7 @@ bool SaveSafety::back_up(const ReadSave &read_save, const CartInfo &cartridge, i
         say(tr("The cartridge's save could not be read for a backup: nothing was written to the cartridge."));
         return false;
     }
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/saves";
+    const QString folder = data_folder() + "/saves";
     const QString stem = folder + "/" + file_title(cartridge) + " " +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HHmmss"));
     QString path = stem + ".srm";
@@ -77,6 +79,7 @@ bool SaveSafety::back_up(const ReadSave &read_save, const CartInfo &cartridge, i
 bool SaveSafety::read_back(const ReadSave &read_save, const uint8_t *written, int size, const Say &say)
 {
     const platform::DirectBuffer back{size_t(size)};
+    read_back_done = reads_back = false;
     if (!back.data() || !read_save(back.data())) {
         say(tr("The save was written, but could not be read back to verify it."));
         return false;
@@ -89,6 +92,8 @@ bool SaveSafety::read_back(const ReadSave &read_save, const uint8_t *written, in
             ++differ;
         }
     }
+    read_back_done = true;
+    reads_back = differ == 0;
     if (differ == 0) {
         say(tr("The save reads back as written."));
         return true;

@@ -17,8 +17,11 @@ struct CartInfo;
 using ReadSave = std::function<bool(uint8_t *into)>;
 
 struct SaveSafety {
-    QString backup;     // where the save a write replaced is kept; "" when none was made
-    bool blank = false; // a save read found every byte alike, 0xFF or 0x00
+    QString backup;      // where the save a write replaced is kept; "" when none was made
+    bool blank = false;  // a save read found every byte alike, 0xFF or 0x00
+    int loaded = 0;      // bytes taken from the user's save file, and their CRC-32
+    uint32_t crc = 0;
+    bool read_back_done = false, reads_back = false; // a written save read back, and alike
 
     // The first `size` bytes of the user's save file, with the lines that say so.
     bool load(const QString &file, uint8_t *into, int size, const Say &say);

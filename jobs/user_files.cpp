@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStorageInfo>
 
 #ifdef Q_OS_UNIX
@@ -76,4 +77,9 @@ bool open_regular_file(QFile &file, QString *why)
 #endif
     *why = file.errorString();
     return false;
+}
+
+QString data_folder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class JobRecord : public QThread {
     Q_OBJECT
@@ -34,6 +35,18 @@ public:
     // Set when a transfer failed or the job was cancelled; such a job ends as a
     // failure and writes no file.
     QString transfer_failure;
+
+    // A read that checks an earlier one: while set, reads are compared with
+    // these bytes of the job, piece by piece, instead of stored.
+    const uint8_t *compare_with = nullptr;
+    // What the comparison found: how many bytes differ, and where the first
+    // do, as the job's offset and the bus address it was read at.
+    struct Difference {
+        uint32_t offset;
+        uint32_t bus;
+    };
+    uint64_t differing = 0;
+    std::vector<Difference> first_differences; // at most a few
 
     // rom_size for a dump, ram_size for the save jobs, 0 for anything else.
     int job_size() const;

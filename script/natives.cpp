@@ -2,10 +2,12 @@
 #include "script/job_record.h"
 
 #include "devlink/devlink.h"
+#include "platform/platform.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -97,6 +99,23 @@ bool check_handle(HSQUIRRELVM vm, SQInteger *result)
     return true;
 }
 
+// How many differences are told by place: enough to see a pattern.
+constexpr size_t differences_told = 8;
+
+void compare(JobRecord &job, uint32_t address, const uint8_t *read, uint32_t count)
+{
+    const uint8_t *earlier = job.compare_with + job.position;
+    if (std::memcmp(read, earlier, count) == 0)
+        return;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (read[i] == earlier[i])
+            continue;
+        ++job.differing;
+        if (job.first_differences.size() < differences_told)
+            job.first_differences.push_back({uint32_t(job.position) + i, (address + i) & 0xFFFFFF});
+    }
+}
+
 template <typename Transport>
 SQInteger read_native(HSQUIRRELVM vm, Transport transport, int progress_max, const char *what)
 {
@@ -111,10 +130,19 @@ SQInteger read_native(HSQUIRRELVM vm, Transport transport, int progress_max, con
 
     JobRecord &job = job_of(vm);
     device_state.stale_reply = false;
-    const int64_t got = transport(uint32_t(address), job.buffer + job.position, uint32_t(length));
+    // Read again to check an earlier read: into a piece of its own, compared
+    // as it comes, so that no second copy of the job is ever held.
+    const platform::DirectBuffer piece(job.compare_with ? size_t(length) : 0);
+    if (job.compare_with && length > 0 && !piece.data())
+        return stop(vm, tr("Not enough memory to compare a read of %1 bytes.").arg(length));
+    uint8_t *const into = job.compare_with ? piece.data() : job.buffer + job.position;
+    const int64_t got = transport(uint32_t(address), into, uint32_t(length));
+    if (got > 0 && job.compare_with)
+        compare(job, uint32_t(address), into, uint32_t(got));
     if (got > 0) {
         job.position += int(got);
-        job.filled(job.position);
+        if (!job.compare_with)
+            job.filled(job.position);
     }
     emit job.set_progress(job.position, progress_max);
     if (got < length && device_state.stale_reply)

@@ -1,16 +1,13 @@
 // sfc-cli end to end: each command run as a program against sfc-devsim
 // mounted through FUSE, in the test's own mount namespace; its lines, its
 // JSON, its exit status and the files it writes.
-#include "tests/e2e/end_to_end.h"
+#include "tests/e2e/cli_fixture.h"
 
 #include "jobs/dat_files.h"
 
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -19,84 +16,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-
-namespace {
-
-struct Outcome {
-    int status = -1;
-    QStringList out; // standard output's lines
-    QString err;
-    QByteArray raw; // standard output as it came
-};
-
-struct Cli : ::testing::Test {
-    fuse_volume::Volume volume;
-    QByteArray rom, sram = pattern(0x2000, 7);
-
-    void SetUp() override
-    {
-        device_state = {};
-        // The data folder of the program run, where Write RAM keeps saves and DAT files are read.
-        qputenv("XDG_DATA_HOME", volume.path("data").c_str());
-    }
-
-    QString file(const char *name) const { return QString::fromStdString(volume.path(name)); }
-
-    // Mounts a LoROM cartridge of 1 Mbit with an 8 KiB save (or the save
-    // given, whose size the header then says), with these options too.
-    void plug(std::vector<std::string> options = {}, bool bad_checksum = false)
-    {
-        devsim::RomSpec recipe;
-        recipe.title = "CLI CART";
-        recipe.rom_size = 0x20000;
-        recipe.sram_size = uint32_t(sram.size());
-        recipe.bad_checksum = bad_checksum;
-        rom = bytes(devsim::build_rom(recipe));
-        ASSERT_TRUE(write_file(file("cart.sfc"), rom));
-        options.insert(options.begin(), "--rom=" + volume.path("cart.sfc"));
-        if (!sram.isEmpty()) {
-            ASSERT_TRUE(write_file(file("cart.srm"), sram));
-            options.insert(options.begin(), "--sram=" + volume.path("cart.srm"));
-        }
-        MOUNT_OR_SKIP(volume, options);
-    }
-
-    // Runs sfc-cli; with a shell line instead, that line, where "$0" is sfc-cli.
-    static Outcome run(const QStringList &arguments, const std::function<void(QProcess &)> &meanwhile = nullptr,
-                       const QString &shell_line = QString())
-    {
-        QProcess cli;
-        if (shell_line.isEmpty())
-            cli.start(QStringLiteral(SFC_CLI_PROGRAM), arguments);
-        else
-            cli.start("/bin/sh", {"-c", shell_line, QStringLiteral(SFC_CLI_PROGRAM)});
-        Outcome r;
-        if (!cli.waitForStarted())
-            return r;
-        if (meanwhile)
-            meanwhile(cli);
-        cli.waitForFinished(60000);
-        r.status = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
-        r.raw = cli.readAllStandardOutput();
-        r.out = QString::fromUtf8(r.raw).split('\n');
-        if (r.out.last().isEmpty())
-            r.out.removeLast();
-        r.err = QString::fromUtf8(cli.readAllStandardError());
-        return r;
-    }
-
-    // Waits until the running sfc-cli has printed a line holding `text`.
-    static void wait_for_line(QProcess &cli, const QByteArray &text)
-    {
-        QByteArray seen;
-        while (!seen.contains(text) && cli.state() == QProcess::Running) {
-            cli.waitForReadyRead(100);
-            seen = cli.peek(1 << 20);
-        }
-    }
-};
-
-} // namespace
 
 TEST_F(Cli, InfoAsLinesAndAsJson)
 {
@@ -130,18 +49,12 @@ TEST_F(Cli, DumpReadSaveAndWriteSaveFilesByteForByte)
     plug();
     const QString dump = file("game.sfc");
     ASSERT_TRUE(QDir().mkpath(file("dats")));
-    ASSERT_TRUE(write_file(file("dats") + "/cli.dat",
-                           QString("<datafile><header><name>CLI Set</name></header><game name=\"CLI Cart (World)\">"
-                                   "<rom name=\"x.sfc\" size=\"%1\" crc=\"%2\" sha1=\"%3\"/></game></datafile>")
-                               .arg(rom.size())
-                               .arg(crc32_buffer(reinterpret_cast<const uint8_t *>(rom.constData()), size_t(rom.size())),
-                                    8, 16, QLatin1Char('0'))
-                               .arg(QString(QCryptographicHash::hash(rom, QCryptographicHash::Sha1).toHex()))
-                               .toUtf8()));
+    ASSERT_TRUE(write_file(file("dats") + "/cli.dat", known_dat(rom, "CLI Set", "CLI Cart (World)", "x.sfc")));
     Outcome r = run({"dump", dump, "--dat", file("dats")});
     EXPECT_EQ(r.status, 0) << qPrintable(r.err);
     QStringList expected = dumped(dump, rom);
     expected.insert(expected.size() - 1, "Verified: CLI Cart (World) (CLI Set)");
+    expected.insert(expected.size() - 1, "The DAT's name for this file: x.sfc");
     EXPECT_EQ(r.out, expected);
     EXPECT_TRUE(r.err.isEmpty()) << "no progress where standard error is no terminal";
     EXPECT_TRUE(contents(dump) == rom);
@@ -229,6 +142,13 @@ TEST_F(Cli, NoDeviceAndWrongOptions)
         {{"dump", "x.sfc", "--board", "lorom", "--rom-size", "1M"}, 3}, // no Info asked: still no device
         {{"write-save", "x.srm", "--board", "lorom", "--ram-size", "8K"}, 3},
         {{"dump", "x.sfc", "--dat", "/no/such/folder"}, 2},
+        {{"verify", "x.sfc", "--dat", "/no/such/file.dat"}, 2},
+        {{"dump", "--output-dir", "/no/such/folder"}, 2},
+        {{"dump", "x.sfc", "--output-dir", "/tmp"}, 2},
+        {{"dump", "x.sfc", "--passes", "0"}, 2},
+        {{"dump", "x.sfc", "--passes", "two"}, 2},
+        {{"read-save", "x.srm", "--passes", "2"}, 2},
+        {{"info", "--log", "/no/such/folder/x.log"}, 2},
         {{"write-save", "-"}, 2},
         {{"devices"}, 3},
         {{"doctor"}, 3},
@@ -252,7 +172,9 @@ TEST_F(Cli, NoDeviceAndWrongOptions)
             EXPECT_FALSE(r.err.isEmpty()) << "says what is wrong";
         }
     }
-    EXPECT_EQ(run({"info", "--json"}).out.join(""), "{    \"cartridge\": null,    \"device\": null}");
+    EXPECT_EQ(run({"info", "--json"}).out.join(""),
+              "{    \"cartridge\": null,    \"command\": \"info\",    \"device\": null,    \"exit_status\": 3,"
+              "    \"format\": 1,    \"result\": \"no_device\"}");
     EXPECT_EQ(run({"--version"}).out, QStringList{"sfc-cli 3.0.0"});
 }
 

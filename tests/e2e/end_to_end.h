@@ -102,6 +102,9 @@ struct EndToEnd : ::testing::Test {
         device_state = {}; // as at program start: no drive remembered
         // The data folder, where Write RAM keeps the saves it replaces.
         qputenv("XDG_DATA_HOME", volume.path("data").c_str());
+        // What the DAT folder holds is said by the first Info alone: the
+        // tests that check it reset this.
+        main->datFilesTold = true;
         window.show();
     }
 

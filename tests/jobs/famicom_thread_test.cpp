@@ -558,11 +558,24 @@ TEST_F(Job, DumpsAreComparedWithKnownGoodDumps)
     EXPECT_EQ(out.lines.filter("Verified: "), QStringList{"Verified: Test Cart (World) (Test Set (2026))"});
     EXPECT_TRUE(worker.findings.verified);
 
-    // A near miss alone (the same CRC, another size) is not this dump.
+    EXPECT_TRUE(out.lines.contains("The DAT's name for this file: Test Cart (World).sfc"));
+    EXPECT_EQ(worker.findings.dat_file, "Test Cart (World).sfc");
+
+    // A near miss alone is not this dump, but it is said: the same CRC with
+    // another size, or with another SHA-1.
     QFile::remove(dat_folder() + "/good.dat");
     run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x40000, 0x2000);
-    EXPECT_EQ(out.lines.last(), "Not in the loaded DAT files.");
+    EXPECT_EQ(out.lines.last(), "CRC matches Near Miss (Near Set), but the DAT lists 131072 bytes and the dump has "
+                                "262144: an overdump, or another revision.");
     EXPECT_FALSE(worker.findings.verified);
+    write_file(dat_folder() + "/near.xml", dat("Near Set", "Near Miss", 0x40000, crc, QString(40, 'e')));
+    run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x40000, 0x2000);
+    EXPECT_EQ(out.lines.last(), "CRC matches Near Miss (Near Set), but the SHA-1 differs: a bad read, or another "
+                                "revision.");
+    EXPECT_FALSE(worker.findings.verified);
+    write_file(dat_folder() + "/near.xml", dat("Near Set", "Other Game", 0x40000, "00000000", QString()));
+    run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x40000, 0x2000);
+    EXPECT_EQ(out.lines.last(), "Not in the loaded DAT files.") << "another CRC is no near miss";
 
     // A cartridge the title table knows, whose bytes are not the known dump's.
     unplug_all();

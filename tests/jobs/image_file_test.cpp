@@ -2,6 +2,7 @@
 
 #include "common/crc32.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,7 +30,7 @@ void write_file(const QString &path, const QByteArray &bytes)
 
 // Pieces written as the buffer fills (in uneven steps, some announced twice),
 // then committed whole or cut to a smaller size: the file holds exactly the
-// first `size` bytes, and its CRC is theirs.
+// first `size` bytes, and its CRC, SHA-1 and MD5 are theirs.
 TEST(ImageFile, WrittenAsFilledAndCommittedWholeOrCut)
 {
     QTemporaryDir dir;
@@ -48,7 +49,10 @@ TEST(ImageFile, WrittenAsFilledAndCommittedWholeOrCut)
         EXPECT_EQ(read_file(target), "an older file") << "the target is untouched until the commit";
         ASSERT_TRUE(file.commit(size));
         EXPECT_EQ(read_file(target), QByteArray(reinterpret_cast<const char *>(buffer.data()), int(size)));
-        EXPECT_EQ(file.crc(), crc32_buffer(buffer.data(), size));
+        const QByteArray held = read_file(target);
+        EXPECT_EQ(file.digests().crc, crc32_buffer(buffer.data(), size));
+        EXPECT_EQ(file.digests().sha1, QCryptographicHash::hash(held, QCryptographicHash::Sha1));
+        EXPECT_EQ(file.digests().md5, QCryptographicHash::hash(held, QCryptographicHash::Md5));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"image.bin"});
     }
 }

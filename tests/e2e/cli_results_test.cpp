@@ -1,0 +1,270 @@
+// sfc-cli's results beyond the console lines: every command's JSON, the dump
+// read more than once, the checks on a file with no device, a dump named as
+// its DAT entry names it, and the job log.
+#include "tests/e2e/cli_fixture.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+
+QJsonObject json_of(const Outcome &r)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(r.raw, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << "standard output is one JSON object: " << r.raw.constData();
+    return document.object();
+}
+
+QString hex(const QByteArray &data, QCryptographicHash::Algorithm algorithm)
+{
+    return QString(QCryptographicHash::hash(data, algorithm).toHex());
+}
+
+QString crc(const QByteArray &data)
+{
+    return QString("0x%1").arg(crc32_buffer(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size())), 8,
+                               16, QLatin1Char('0'));
+}
+
+// What every command's object holds besides its own fields.
+void expect_envelope(const QJsonObject &json, const char *command, int status, const char *result)
+{
+    EXPECT_EQ(json["command"].toString(), command);
+    EXPECT_EQ(json["format"].toInt(), 1);
+    EXPECT_EQ(json["exit_status"].toInt(), status);
+    EXPECT_EQ(json["result"].toString(), result);
+}
+
+} // namespace
+
+TEST_F(Cli, EveryCommandsResultAsJson)
+{
+    const QString flash = file("flash.bin");
+    ASSERT_TRUE(write_file(flash, old_firmware()));
+    plug({"--flash=" + flash.toStdString(), "--reset-ms=100"});
+    ASSERT_TRUE(QDir().mkpath(file("dats")));
+    ASSERT_TRUE(write_file(file("dats") + "/cli.dat", known_dat(rom, "CLI Set", "CLI Cart (World)", "x.sfc")));
+
+    Outcome r = run({"devices", "--json"});
+    QJsonObject json = json_of(r);
+    expect_envelope(json, "devices", 0, "success");
+    const QJsonObject volume0 = json["volumes"].toArray().first().toObject();
+    EXPECT_EQ(volume0["letter"].toString(), "D");
+    EXPECT_EQ(volume0["label"].toString(), "SFC-DEVSIM");
+    EXPECT_EQ(volume0["mount_point"].toString(), QString::fromStdString(volume.mount_point()));
+    EXPECT_TRUE(volume0["device"].toBool());
+    EXPECT_EQ(volume0["firmware"].toString(), "SFC_PCB02_FW303");
+
+    const QString dump = file("game.sfc");
+    r = run({"dump", dump, "--dat", file("dats"), "--json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.contains(">Success!")) << "the lines go to standard error";
+    json = json_of(r);
+    expect_envelope(json, "dump", 0, "success");
+    EXPECT_EQ(json["file"].toString(), dump);
+    EXPECT_EQ(json["size"].toInt(), rom.size());
+    EXPECT_EQ(json["crc32"].toString(), crc(rom));
+    EXPECT_EQ(json["sha1"].toString(), hex(rom, QCryptographicHash::Sha1));
+    EXPECT_EQ(json["md5"].toString(), hex(rom, QCryptographicHash::Md5));
+    const QJsonObject checksum = json["checksum"].toObject();
+    EXPECT_TRUE(checksum["ok"].toBool());
+    EXPECT_EQ(checksum["computed"].toString(), checksum["header"].toString());
+    EXPECT_FALSE(json["overdump_trimmed"].toBool());
+    EXPECT_TRUE(json["verified"].toBool());
+    EXPECT_EQ(json["known_as"].toArray(), QJsonArray{"CLI Cart (World) (CLI Set)"});
+    EXPECT_EQ(json["dat_file"].toString(), "x.sfc");
+    EXPECT_FALSE(json["known_dump_differs"].toBool());
+    EXPECT_EQ(json["passes"].toInt(), 1);
+
+    const QString save = file("game.srm");
+    json = json_of(run({"read-save", save, "--json"}));
+    expect_envelope(json, "read-save", 0, "success");
+    EXPECT_EQ(json["file"].toString(), save);
+    EXPECT_EQ(json["size"].toInt(), sram.size());
+    EXPECT_EQ(json["crc32"].toString(), crc(sram));
+    EXPECT_FALSE(json["blank"].toBool());
+
+    const QString fresh = file("fresh.srm");
+    const QByteArray written = pattern(0x2000, 8);
+    ASSERT_TRUE(write_file(fresh, written));
+    for (const bool verify : {true, false}) {
+        SCOPED_TRACE(verify ? "read back" : "not read back");
+        json = json_of(run(verify ? QStringList{"write-save", fresh, "--json", "--verify"}
+                                  : QStringList{"write-save", fresh, "--json"}));
+        expect_envelope(json, "write-save", 0, "success");
+        EXPECT_EQ(json["size"].toInt(), written.size());
+        EXPECT_EQ(json["crc32"].toString(), crc(written));
+        EXPECT_TRUE(QFileInfo(json["backup"].toString()).isFile());
+        EXPECT_EQ(json["verified"], verify ? QJsonValue(true) : QJsonValue()) << "null: not read back";
+    }
+
+    json = json_of(run({"verify", dump, "--json"}));
+    expect_envelope(json, "verify", 0, "success");
+    EXPECT_EQ(json["board"].toString(), "LOROM");
+    EXPECT_FALSE(json["copier_header"].toBool());
+    EXPECT_EQ(json["crc32"].toString(), crc(rom));
+    EXPECT_FALSE(json["verified"].toBool()) << "no DAT given this time";
+    EXPECT_EQ(json["dat_file"], QJsonValue()) << "unknown values are null";
+
+    r = run({"update", "--json"});
+    json = json_of(r);
+    expect_envelope(json, "update", 0, "success");
+    EXPECT_TRUE(json["device_found"].toBool());
+    EXPECT_TRUE(r.err.contains("Update firmware successful."));
+}
+
+TEST_F(Cli, AFailedCommandStillEndsWithItsObject)
+{
+    // No device: the job's values are unknown, so null.
+    const Outcome r = run({"dump", file("x.sfc"), "--json", "--board", "lorom", "--rom-size", "1M"});
+    EXPECT_EQ(r.status, 3);
+    const QJsonObject json = json_of(r);
+    expect_envelope(json, "dump", 3, "no_device");
+    for (const char *field : {"size", "crc32", "sha1", "md5", "checksum", "dat_file"})
+        EXPECT_EQ(json[field], QJsonValue()) << field;
+}
+
+// Dirty contacts give reads that differ: a dump read twice is saved only when
+// both reads agree.
+TEST_F(Cli, ADumpReadTwiceIsSavedOnlyWhenTheReadsAgree)
+{
+    // One bit of every 50001 bytes read flips, counted over all reads: the
+    // two reads of 128 KiB differ in other places.
+    plug({"--flip-bits=50001"});
+    const QString dump = file("twice.sfc");
+    Outcome r = run({"dump", dump, "--passes", "2"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.contains("Pass 2 of 2: the cartridge read again and compared."));
+    const QStringList differ = r.out.filter("The reads differ in ");
+    ASSERT_EQ(differ.size(), 1) << qPrintable(r.out.join('\n'));
+    const QRegularExpression place("0x([0-9a-f]+) \\(bus 0x([0-9a-f]{6})\\)");
+    int places = 0;
+    for (auto m = place.globalMatch(differ.first()); m.hasNext(); ++places) {
+        const QRegularExpressionMatch one = m.next();
+        const uint32_t offset = one.captured(1).toUInt(nullptr, 16), bus = one.captured(2).toUInt(nullptr, 16);
+        EXPECT_LT(offset, uint32_t(rom.size()));
+        // LoROM: 32 KiB of each bank from 80:8000 on.
+        EXPECT_EQ(bus, 0x800000 + (offset / 0x8000) * 0x10000 + 0x8000 + offset % 0x8000);
+    }
+    EXPECT_GT(places, 0);
+    EXPECT_TRUE(differ.first().endsWith("clean the cartridge's contacts and dump again."));
+    EXPECT_EQ(r.out.last(), ">Operation failure.");
+    EXPECT_FALSE(QFileInfo::exists(dump)) << "nothing saved";
+    ASSERT_TRUE(volume.unmount());
+
+    plug();
+    r = run({"dump", dump, "--passes", "3"});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
+    EXPECT_TRUE(r.out.contains("Pass 3 of 3: the cartridge read again and compared."));
+    EXPECT_TRUE(r.out.contains("All 3 reads agree."));
+    EXPECT_TRUE(contents(dump) == rom);
+}
+
+// The checks of a dump on a file, with no device at all.
+TEST_F(Cli, VerifyChecksAFileWithoutADevice)
+{
+    devsim::RomSpec recipe;
+    recipe.rom_size = 0x20000;
+    const QByteArray good = bytes(devsim::build_rom(recipe));
+    recipe.bad_checksum = true;
+    const QByteArray bad = bytes(devsim::build_rom(recipe));
+    const struct {
+        const char *name;
+        QByteArray contents;
+        int status;
+        QStringList lines; // that must be among the output's
+    } cases[] = {
+        {"good.sfc", good, 0, {"Board: LOROM", checksum_line(good), crc_line(good)}},
+        {"bad.sfc", bad, 4, {"Board: LOROM"}},
+        {"over.sfc", good + good, 0,
+         {"Overdump: the image repeats past 128KB, where its checksum matches the header: saved at 128KB.",
+          checksum_line(good), crc_line(good)}},
+        {"copier.smc", QByteArray(512, '\0') + good, 0,
+         {"The file starts with a copier's header of 512 bytes: the image after it is checked.", checksum_line(good)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file(file(c.name), c.contents));
+        const Outcome r = run({"verify", file(c.name)});
+        EXPECT_EQ(r.status, c.status) << qPrintable(r.out.join('\n'));
+        for (const QString &line : c.lines)
+            EXPECT_TRUE(r.out.contains(line)) << qPrintable(line) << "\n" << qPrintable(r.out.join('\n'));
+    }
+    EXPECT_EQ(run({"verify", file("bad.sfc")}).out.filter("Checksum: MISMATCH").size(), 1);
+
+    // Known to a DAT given as one file.
+    ASSERT_TRUE(write_file(file("one.dat"), known_dat(good, "Set", "Good Cart (World)", "Good Cart (World).sfc")));
+    const Outcome r = run({"verify", file("good.sfc"), "--dat", file("one.dat")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.contains("Verified: Good Cart (World) (Set)")) << qPrintable(r.out.join('\n'));
+    EXPECT_EQ(run({"verify", file("missing.sfc")}).status, 1);
+}
+
+// --output-dir: the dump is named after the title, then after its DAT entry
+// once verified; a file of either name is replaced only with --force.
+TEST_F(Cli, ADumpNamedAsItsDatEntryNamesIt)
+{
+    plug();
+    const QString out = file("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(QDir().mkpath(file("dats")));
+    ASSERT_TRUE(write_file(file("dats") + "/set.dat", known_dat(rom, "Set", "CLI Cart (World)", "CLI Cart (World).sfc")));
+    const QString titled = out + "/CLI CART.sfc", named = out + "/CLI Cart (World).sfc";
+
+    Outcome r = run({"dump", "--output-dir", out});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_TRUE(contents(titled) == rom) << "no DAT knows it: named after its title";
+
+    r = run({"dump", "--output-dir", out});
+    EXPECT_EQ(r.status, 1) << "not replaced without --force";
+    EXPECT_TRUE(r.err.contains("is there already")) << qPrintable(r.err);
+
+    r = run({"dump", "--output-dir", out, "--force", "--dat", file("dats")});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.out.contains("Renamed as the DAT names it: " + named)) << qPrintable(r.out.join('\n'));
+    EXPECT_TRUE(contents(named) == rom);
+    EXPECT_FALSE(QFileInfo::exists(titled));
+
+    // The DAT's name is taken once more only with --force; never one that leaves the folder.
+    r = run({"dump", "--output-dir", out, "--dat", file("dats")});
+    EXPECT_TRUE(r.out.contains(named + " is there already: the dump keeps its name (give --force to replace it)."));
+    EXPECT_TRUE(contents(titled) == rom);
+    ASSERT_TRUE(write_file(file("dats") + "/set.dat", known_dat(rom, "Set", "CLI Cart (World)", "../escaped.sfc")));
+    r = run({"dump", "--output-dir", out, "--force", "--dat", file("dats")});
+    EXPECT_TRUE(r.out.contains("The DAT's name for this file is no plain file name: the dump keeps its name."));
+    EXPECT_FALSE(QFileInfo::exists(file("escaped.sfc")));
+}
+
+TEST_F(Cli, TheJobLogKeepsEveryLineWithItsTime)
+{
+    plug();
+    const QRegularExpression stamped("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d (.*)$");
+    const auto logged = [&](const QString &log) {
+        QStringList lines;
+        for (const QString &line : QString::fromUtf8(contents(log)).split('\n', Qt::SkipEmptyParts)) {
+            const QRegularExpressionMatch m = stamped.match(line);
+            EXPECT_TRUE(m.hasMatch()) << qPrintable(line);
+            lines << m.captured(1);
+        }
+        return lines;
+    };
+
+    // By default, the day's file in the data folder.
+    Outcome r = run({"info"});
+    const QString day = file("data") + "/Dummy Project/Dummy name/logs/" + QDate::currentDate().toString(Qt::ISODate) + ".log";
+    EXPECT_EQ(logged(day).mid(0, 3), r.out.mid(0, 3));
+
+    // Or the file named, appended to.
+    const QString log = file("job.log");
+    ASSERT_TRUE(write_file(log, "2000-01-01 00:00:00 before\n"));
+    r = run({"dump", file("game.sfc"), "--log", log});
+    EXPECT_EQ(r.status, 0);
+    const QStringList lines = logged(log);
+    EXPECT_EQ(lines.first(), "before");
+    EXPECT_TRUE(lines.contains("Start dump rom..."));
+    EXPECT_TRUE(lines.contains(">Success!"));
+}
