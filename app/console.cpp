@@ -1,8 +1,8 @@
 #include "app/console.h"
 #include "cartridge/info_report.h"
 #include "jobs/dat_files.h"
+#include "jobs/data_folder.h"
 #include "jobs/job_log.h"
-#include "jobs/user_files.h"
 
 #include <QBrush>
 #include <QColor>

@@ -2,11 +2,14 @@
 #include "cartridge/header_reader.h"
 
 #include "common/boards.h"
-
+#include "common/size_text.h"
 #include "devlink/devlink.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -27,9 +30,10 @@ uint32_t within_reach(uint32_t size, uint32_t reach, const ComboItem (&items)[N]
             largest = &item;
     if (size <= reach || !largest)
         return size;
-    print(tr("%1 size beyond what the %2 board reaches (%3KB): the profile takes %4.")
+    const bool rom = std::strcmp(memory, "ROM") == 0;
+    print(tr("%1 size beyond what the %2 board reaches (%3): the profile takes %4.")
               .arg(QLatin1String(memory), QLatin1String(board.profile_name))
-              .arg(reach / 1024)
+              .arg(QString::fromStdString(rom ? rom_size_words(reach) : ram_size_words(reach)))
               .arg(QLatin1String(largest->label)));
     return uint32_t(largest->value);
 }
@@ -63,6 +67,7 @@ void print_advice(const std::function<void(const QString &)> &print)
 
 InfoOutcome report(Profile &profile, const std::function<void(const QString &)> &print)
 {
+    const std::vector<FoundDevice> devices = find_all_devices();
     if (!connect_device()) {
         if (device_state.held_elsewhere) {
             print(busy_line());
@@ -75,6 +80,15 @@ InfoOutcome report(Profile &profile, const std::function<void(const QString &)> 
     print(tr("Driver label: ") + QString::fromUtf8(device_state.volume_label));
     print(tr("Device firmware: ") +
           QString::fromStdString(identity_label()));
+    if (devices.size() > 1) {
+        QStringList all;
+        for (const FoundDevice &d : devices)
+            all << tr("%1: %2 (%3)").arg(QChar(d.letter)).arg(QString::fromStdString(d.label),
+                                                              QString::fromStdString(d.firmware));
+        print(tr("Devices attached: %1; this report and the jobs that follow use %2:.")
+                  .arg(all.join(QStringLiteral(", ")))
+                  .arg(QChar(device_state.drive_letter)));
+    }
     print(tr("\r\n"));
 
     CartInfo info;
@@ -99,12 +113,12 @@ InfoOutcome report(Profile &profile, const std::function<void(const QString &)> 
     set_board(profile, info.mmcType);
     // A size no row holds (an 8 MiB header, say) leaves the profile's as it was.
     if (!set_rom_size(profile, int(rom_size)))
-        print(tr("The profile has no ROM size of %1KB: it keeps %2.")
-                  .arg(rom_size / 1024)
+        print(tr("The profile has no ROM size of %1: it keeps %2.")
+                  .arg(QString::fromStdString(rom_size_words(rom_size)))
                   .arg(QLatin1String(label_of(romSizeItems, profile.rom_size))));
     if (!set_ram_size(profile, int(ram_size)))
-        print(tr("The profile has no RAM size of %1KB: it keeps %2.")
-                  .arg(ram_size / 1024)
+        print(tr("The profile has no RAM size of %1: it keeps %2.")
+                  .arg(QString::fromStdString(ram_size_words(ram_size)))
                   .arg(QLatin1String(label_of(ramSizeItems, profile.ram_size))));
     print(QLatin1String(console_rule));
     return {InfoOutcome::identified, info};

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+struct BoardInfo;
 struct DumpFindings;
 class FamicomThread;
 
@@ -35,6 +36,12 @@ struct Arguments {
 };
 
 int list_devices(const Arguments &arguments);
+// Every board with its reach, and the profile's sizes.
+int list_boards(const Arguments &arguments);
+// The board of that profile name, in any case; nullptr, said, when none is.
+const BoardInfo *board_option(const QString &name);
+// The profile's ROM or save RAM sizes, as the window lists them.
+QString size_labels(bool rom);
 int show_info(const Arguments &arguments);
 // A dump, save read or save write (JobRecord::Kind).
 int run_cartridge_job(int kind, const Arguments &arguments);
@@ -54,6 +61,15 @@ QJsonObject dump_json(const DumpFindings &findings, const QString &file);
 // A save read's (file, size, CRC-32, blank) or a save write's (file, size,
 // CRC-32, backup, verified), as data.
 QJsonObject save_json(int kind, const FamicomThread &job, const QString &file);
+
+// The device the commands use from now on, when several are attached: a
+// mount point or a drive letter ("E", "E:"). False, said, when no volume is.
+bool choose_device(const QString &text);
+
+// The progress line: on standard error when that is a terminal, always, or never.
+enum class Progress { on_a_terminal, shown, hidden };
+void show_progress(Progress when);
+bool progress_shown();
 
 // Console lines on standard output, as the window's console shows them; the
 // separator that ends a report or a job is the window's alone.

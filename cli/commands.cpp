@@ -10,35 +10,76 @@
 #include "jobs/update_thread.h"
 #include "platform/platform.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
+
+bool choose_device(const QString &text)
+{
+    platform::Backend &os = platform::backend();
+    const uint32_t mask = os.drive_mask();
+    const QString named = text.endsWith(QLatin1Char(':')) ? text.chopped(1) : text;
+    if (named.size() == 1 && named[0].isLetter()) {
+        const char letter = char(named[0].toUpper().toLatin1());
+        if (letter >= 'D' && letter <= 'Z' && (mask >> (letter - 'A') & 1)) {
+            device_state.chosen_letter = letter;
+            return true;
+        }
+        complain(QStringLiteral("there is no drive %1: (sfc-cli devices lists them)").arg(QChar(letter)));
+        return false;
+    }
+    const QString wanted = QFileInfo(text).canonicalFilePath();
+    for (char letter = 'D'; letter <= 'Z'; ++letter) {
+        if ((mask >> (letter - 'A') & 1) && !wanted.isEmpty() &&
+            QFileInfo(QString::fromStdString(os.volume_root(letter))).canonicalFilePath() == wanted) {
+            device_state.chosen_letter = letter;
+            return true;
+        }
+    }
+    complain(QStringLiteral("no removable volume is mounted at %1 (sfc-cli devices lists them)").arg(text));
+    return false;
+}
+
 int list_devices(const Arguments &arguments)
 {
-    // Found by reading alone: another program's job on the device goes on undisturbed.
-    const bool found = find_device(0);
+    // Found by reading alone: another program's job on a device goes on undisturbed.
+    const std::vector<FoundDevice> devices = find_all_devices();
+    const auto is_device = [&](char letter) {
+        return std::find_if(devices.begin(), devices.end(), [letter](const FoundDevice &d) { return d.letter == letter; });
+    };
+    // The one a job would use: the chosen one, else the first.
+    const char used = device_state.chosen_letter ? device_state.chosen_letter
+                      : devices.empty()          ? 0
+                                                 : devices.front().letter;
     platform::Backend &os = platform::backend();
     const uint32_t mask = os.drive_mask();
     QJsonArray volumes;
     for (char letter = 'D'; letter <= 'Z'; ++letter) {
         if (!(mask >> (letter - 'A') & 1) || !os.is_removable(letter))
             continue;
-        const bool device = found && letter == device_state.drive_letter;
+        const auto device = is_device(letter);
+        const bool is = device != devices.end();
         const QString label = QString::fromStdString(os.volume_label(letter)),
                       root = QString::fromStdString(os.volume_root(letter)),
-                      firmware = QString::fromStdString(identity_label());
+                      firmware = is ? QString::fromStdString(device->firmware) : QString();
         QString line = QStringLiteral("%1: %2 (%3)").arg(QChar(letter)).arg(label, root);
-        if (device)
-            line += QStringLiteral(" - the device, firmware ") + firmware;
+        if (is)
+            line += (letter == used ? QStringLiteral(" - the device, firmware ")
+                                    : QStringLiteral(" - another device, firmware ")) +
+                    firmware;
         print_line(line);
         volumes.append(QJsonObject{{QStringLiteral("letter"), QString(QChar(letter))},
                                    {QStringLiteral("label"), label},
                                    {QStringLiteral("mount_point"), root},
-                                   {QStringLiteral("device"), device},
-                                   {QStringLiteral("firmware"), device ? QJsonValue(firmware) : QJsonValue()}});
+                                   {QStringLiteral("device"), is},
+                                   {QStringLiteral("used"), is && letter == used},
+                                   {QStringLiteral("firmware"), is ? QJsonValue(firmware) : QJsonValue()}});
     }
     if (volumes.isEmpty())
         print_line(QStringLiteral("No removable volumes."));
+    const bool found = used && is_device(used) != devices.end();
     if (!found)
         print_line(QStringLiteral("No device found."));
     return finish(arguments, found ? exit_ok : exit_no_device, {{QStringLiteral("volumes"), volumes}});

@@ -21,30 +21,11 @@
 
 namespace {
 
-// Bytes from "12M", "1536K" or a plain count; 0 when it is none of these.
+// Bytes from "12 Mbit", "12M", "1536K" or a plain count; 0 when it is none of these.
 int size_option(const QString &text)
 {
     const std::optional<uint32_t> n = parse_size(text.trimmed().toStdString());
     return n && *n <= uint32_t(INT32_MAX) ? int(*n) : 0;
-}
-
-QString board_names()
-{
-    QStringList names;
-    for (const BoardInfo &board : board_table)
-        names << QString::fromLatin1(board.profile_name);
-    return names.join(QStringLiteral(", "));
-}
-
-template <size_t N>
-QString size_names(const ComboItem (&items)[N])
-{
-    QStringList names;
-    for (const ComboItem &item : items)
-        if (item.value != 0) // no size: "None", never asked for on the command line
-            names << (item.value % (1024 * 1024) ? QString::number(item.value / 1024) + 'K'
-                                                 : QString::number(item.value / (1024 * 1024)) + 'M');
-    return names.join(QStringLiteral(", "));
 }
 
 // The options over what Info found; false, having said why, when one names
@@ -52,20 +33,22 @@ QString size_names(const ComboItem (&items)[N])
 bool apply_options(int kind, const Arguments &request, Profile &profile)
 {
     if (!request.board.isEmpty()) {
-        const BoardInfo *board = find_board_named(request.board.toLatin1().constData());
-        if (!board) {
-            complain(QStringLiteral("no board is called %1 (boards: %2)").arg(request.board, board_names()));
+        const BoardInfo *board = board_option(request.board);
+        if (!board)
             return false;
-        }
         set_board(profile, board->code);
     }
     if (!request.size.isEmpty()) {
         const bool rom = kind == FamicomThread::RomDump;
         const int size = size_option(request.size);
         if (!(rom ? set_rom_size(profile, size) : set_ram_size(profile, size))) {
-            complain(QStringLiteral("%1 is no %2 size of the profile (sizes: %3)")
-                         .arg(request.size, rom ? QStringLiteral("ROM") : QStringLiteral("RAM"),
-                              rom ? size_names(romSizeItems) : size_names(ramSizeItems)));
+            const std::optional<uint32_t> bytes = parse_size(request.size.trimmed().toStdString());
+            complain(QStringLiteral("%1%2 is no %3 size of the profile, which lists %4")
+                         .arg(request.size,
+                              bytes ? QStringLiteral(" (%1)").arg(QString::fromStdString(
+                                          rom ? rom_size_words(*bytes) : ram_size_words(*bytes)))
+                                    : QString(),
+                              rom ? QStringLiteral("ROM") : QStringLiteral("save RAM"), size_labels(rom)));
             return false;
         }
     }

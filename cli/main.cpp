@@ -4,6 +4,7 @@
 // calls it.
 #include "cli/cli.h"
 
+#include "jobs/data_folder.h"
 #include "jobs/famicom_thread.h"
 #include "jobs/job_log.h"
 
@@ -12,16 +13,61 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 
 namespace {
 
 // The options a command may take, as bits of its record.
 enum Option {
-    json = 1, board = 2, rom_size = 4, ram_size = 8, dat = 16, verify = 32, passes = 64, output_dir = 128, force = 256,
-    log = 512
+    json = 1 << 0,
+    board = 1 << 1,
+    rom_size = 1 << 2,
+    ram_size = 1 << 3,
+    dat = 1 << 4,
+    verify = 1 << 5,
+    no_verify = 1 << 6,
+    passes = 1 << 7,
+    output_dir = 1 << 8,
+    force = 1 << 9,
+    device = 1 << 10,
+    progress = 1 << 11,
+    quiet = 1 << 12,
+    log = 1 << 13,
+};
+// What every command that talks to the device takes, and every job.
+constexpr int on_device = device | json;
+constexpr int job = on_device | progress | quiet;
+
+struct OptionInfo {
+    Option bit;
+    const char *name;
+    const char *value; // its value's name, or nullptr for a switch
+    const char *help;
+};
+
+const OptionInfo option_table[] = {
+    {json, "json", nullptr, "One JSON object on standard output at the end; the lines go to standard error."},
+    {board, "board", "NAME", "The board, as the profile lists it (lorom, HIROM, 96MROM, ...; sfc-cli boards); else Info's."},
+    {rom_size, "rom-size", "SIZE", "The ROM size, as the profile lists it (12 Mbit, 12mbit) or as 1536K, 12M (= 96 Mbit) or "
+                                   "bytes; else Info's."},
+    {ram_size, "ram-size", "SIZE", "The save RAM size, as 8 K, 8K or bytes; else Info's."},
+    {dat, "dat", "PATH", "A DAT file of known-good dumps (logiqx XML, clrmamepro, or zipped), or a folder of them, "
+                         "besides the data folder's."},
+    {verify, "verify", nullptr, "Read the save back after writing it (the default)."},
+    {no_verify, "no-verify", nullptr, "Do not read the save back after writing it."},
+    {passes, "passes", "N", "Read the cartridge N times; the file is written only when every read agrees (default 1)."},
+    {output_dir, "output-dir", "DIR", "Name the dump after the cartridge's title in DIR, and after its DAT entry once "
+                                      "verified."},
+    {force, "force", nullptr, "Let --output-dir replace a file of the same name."},
+    {device, "device", "PATH|LETTER", "The device on this volume (its mount point, or its letter from sfc-cli devices), "
+                                      "when several are attached."},
+    {progress, "progress", nullptr, "Show the progress line on standard error even when it is no terminal."},
+    {quiet, "quiet", nullptr, "Show no progress line."},
+    {log, "log", "FILE", "Append the job log to FILE instead of the data folder's logs/."},
 };
 
 struct Command {
@@ -33,21 +79,24 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"devices", "List the removable volumes and tell which one is the device.", nullptr, json, list_devices},
-    {"info", "The Info report: the device's firmware and the cartridge's title, board and sizes.", nullptr, json,
+    {"devices", "List the removable volumes and tell which are devices, and which one the jobs use.", nullptr,
+     on_device, list_devices},
+    {"info", "The Info report: the device's firmware and the cartridge's title, board and sizes.", nullptr, on_device,
      show_info},
     {"dump", "Dump the cartridge's ROM to FILE (or into --output-dir).", "FILE",
-     board | rom_size | dat | passes | output_dir | force | json,
+     job | board | rom_size | dat | passes | output_dir | force,
      [](const Arguments &a) { return run_cartridge_job(FamicomThread::RomDump, a); }},
-    {"read-save", "Read the cartridge's save RAM to FILE.", "FILE", board | ram_size | json,
+    {"read-save", "Read the cartridge's save RAM to FILE.", "FILE", job | board | ram_size,
      [](const Arguments &a) { return run_cartridge_job(FamicomThread::SaveRead, a); }},
-    {"write-save", "Write FILE into the cartridge's save RAM (the save it held is kept first).", "FILE",
-     board | ram_size | verify | json, [](const Arguments &a) { return run_cartridge_job(FamicomThread::SaveWrite, a); }},
-    {"update", "Update the device's firmware.", nullptr, json, run_update},
+    {"write-save", "Write FILE into the cartridge's save RAM, and read it back (the save it held is kept first).",
+     "FILE", job | board | ram_size | verify | no_verify,
+     [](const Arguments &a) { return run_cartridge_job(FamicomThread::SaveWrite, a); }},
+    {"update", "Update the device's firmware.", nullptr, job, run_update},
     {"doctor", "Check what the program assumes of the device at hand (for a bug report); writes no save or firmware.",
-     nullptr, json, run_doctor},
+     nullptr, on_device, run_doctor},
     {"verify", "Check a dump in FILE with no device: its checksum, an overdump, the known-good dumps.", "FILE",
      board | dat | json, run_verify},
+    {"boards", "List the boards with what they reach, and the sizes the profile holds.", nullptr, json, list_boards},
 };
 
 const char exit_statuses[] =
@@ -60,7 +109,8 @@ void usage(FILE *to)
     std::fputs("Usage: sfc-cli COMMAND [options]   (sfc-cli COMMAND --help for its options)\n\nCommands:\n", to);
     for (const Command &c : commands)
         std::fprintf(to, "  %-11s %s\n", c.name, c.summary);
-    std::fprintf(to, "\nOptions:\n  --help, -h  This help.\n  --version   The program's version.\n\n%s", exit_statuses);
+    std::fprintf(to, "\nOptions:\n  -h, --help     This help.\n  -V, --version  The program's version.\n\n%s",
+                 exit_statuses);
 }
 
 const Command *command_named(const QString &name)
@@ -71,36 +121,15 @@ const Command *command_named(const QString &name)
     return nullptr;
 }
 
-// Every option, by its bit.
-const QCommandLineOption &option(Option o)
+const OptionInfo &info(Option o)
 {
-    static const QCommandLineOption options[] = {
-        {QStringLiteral("json"), QStringLiteral("One JSON object instead of the report's lines.")},
-        {QStringLiteral("board"),
-         QStringLiteral("The board, as the profile lists it (lorom, HIROM, 96MROM, ...); else Info's."),
-         QStringLiteral("NAME")},
-        {QStringLiteral("rom-size"), QStringLiteral("The ROM size, as 12M or 1536K; else Info's."),
-         QStringLiteral("SIZE")},
-        {QStringLiteral("ram-size"), QStringLiteral("The save RAM size, as 8K; else Info's."), QStringLiteral("SIZE")},
-        {QStringLiteral("dat"),
-         QStringLiteral("A DAT file of known-good dumps (logiqx XML, clrmamepro, or zipped), or a folder of them, "
-                        "besides the data folder's."),
-         QStringLiteral("PATH")},
-        {QStringLiteral("verify"), QStringLiteral("Read the save back after writing it.")},
-        {QStringLiteral("passes"),
-         QStringLiteral("Read the cartridge N times; the file is written only when every read agrees (default 1)."),
-         QStringLiteral("N")},
-        {QStringLiteral("output-dir"),
-         QStringLiteral("Name the dump after the cartridge's title in DIR, and after its DAT entry once verified."),
-         QStringLiteral("DIR")},
-        {QStringLiteral("force"), QStringLiteral("Let --output-dir replace a file of the same name.")},
-        {QStringLiteral("log"), QStringLiteral("Append the job log to FILE instead of the data folder's logs/."),
-         QStringLiteral("FILE")},
-    };
-    int index = 0;
-    while ((1 << index) != o)
-        ++index;
-    return options[index];
+    return *std::find_if(std::begin(option_table), std::end(option_table), [o](const OptionInfo &i) { return i.bit == o; });
+}
+
+QCommandLineOption option(const OptionInfo &o)
+{
+    const QString name = QLatin1String(o.name), help = QLatin1String(o.help);
+    return o.value ? QCommandLineOption(name, help, QLatin1String(o.value)) : QCommandLineOption(name, help);
 }
 
 // The command's options out of the arguments, into `out`; or the status to
@@ -110,25 +139,36 @@ std::optional<int> parse(const Command &command, const QStringList &arguments, A
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(command.summary) + QLatin1Char('\n') +
                                      QString::fromLatin1(exit_statuses).trimmed());
-    parser.addHelpOption();
-    for (const Option o : {json, board, rom_size, ram_size, dat, verify, passes, output_dir, force, log})
-        if ((command.options | log) & o)
+    // Not addHelpOption(): its --help-all lists Qt's own options, none of them sfc-cli's.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This help."));
+    parser.addOption(help);
+    for (const OptionInfo &o : option_table)
+        if ((command.options | log) & o.bit)
             parser.addOption(option(o));
     if (command.file)
-        parser.addPositionalArgument(QLatin1String(command.file), QStringLiteral("The file."));
+        parser.addPositionalArgument(QLatin1String(command.file),
+                                     command.run == run_verify ? QStringLiteral("The file to check.")
+                                     : QLatin1String(command.name) == QLatin1String("write-save")
+                                         ? QStringLiteral("The save file to write.")
+                                         : QStringLiteral("The file to write (- for standard output)."));
     if (!parser.parse(arguments)) {
         complain(parser.errorText());
         return exit_usage;
     }
     const QString name = QLatin1String(command.name);
-    if (parser.isSet(QStringLiteral("help"))) {
-        QString help = parser.helpText();
-        help.replace(arguments.first() + QStringLiteral(" [options]"), QStringLiteral("sfc-cli ") + name +
+    if (parser.isSet(help)) {
+        QString text = parser.helpText();
+        text.replace(arguments.first() + QStringLiteral(" [options]"), QStringLiteral("sfc-cli ") + name +
                                                                           QStringLiteral(" [options]"));
-        std::fputs(help.toUtf8().constData(), stdout);
+        if (!text.endsWith(QLatin1Char('\n')))
+            text += QLatin1Char('\n');
+        std::fputs(text.toUtf8().constData(), stdout);
         return exit_ok;
     }
-    const auto value = [&](Option o) { return command.options & o ? parser.value(option(o)) : QString(); };
+    const auto is_set = [&](Option o) { return (command.options | log) & o && parser.isSet(QLatin1String(info(o).name)); };
+    const auto value = [&](Option o) {
+        return (command.options | log) & o ? parser.value(QLatin1String(info(o).name)) : QString();
+    };
     out.command = name;
     out.output_dir = value(output_dir);
     const QStringList files = parser.positionalArguments();
@@ -139,13 +179,21 @@ std::optional<int> parse(const Command &command, const QStringList &arguments, A
                                            : QStringLiteral("%1 takes no arguments").arg(name));
         return exit_usage;
     }
+    if (is_set(verify) && is_set(no_verify)) {
+        complain(QStringLiteral("--verify and --no-verify say the opposite"));
+        return exit_usage;
+    }
+    if (is_set(progress) && is_set(quiet)) {
+        complain(QStringLiteral("--progress and --quiet say the opposite"));
+        return exit_usage;
+    }
     out.file = files.value(0);
     out.board = value(board);
     out.size = command.options & rom_size ? value(rom_size) : value(ram_size);
-    out.json = command.options & json && parser.isSet(option(json));
-    out.verify = command.options & verify && parser.isSet(option(verify));
-    out.force = command.options & force && parser.isSet(option(force));
-    out.dat_folders = command.options & dat ? parser.values(option(dat)) : QStringList();
+    out.json = is_set(json);
+    out.verify = !is_set(no_verify);
+    out.force = is_set(force);
+    out.dat_folders = command.options & dat ? parser.values(QLatin1String(info(dat).name)) : QStringList();
     out.passes = value(passes);
     // A path given that is not there is a typo, never to be passed over in silence.
     for (const QString &path : out.dat_folders + QStringList(out.output_dir)) {
@@ -154,11 +202,14 @@ std::optional<int> parse(const Command &command, const QStringList &arguments, A
             return exit_usage;
         }
     }
+    if (is_set(device) && !choose_device(value(device)))
+        return exit_usage;
     QString why;
-    if (parser.isSet(option(log)) && !set_job_log(parser.value(option(log)), &why)) {
-        complain(QStringLiteral("the log %1 cannot be written: %2").arg(parser.value(option(log)), why));
+    if (is_set(log) && !set_job_log(value(log), &why)) {
+        complain(QStringLiteral("the log %1 cannot be written: %2").arg(value(log), why));
         return exit_usage;
     }
+    show_progress(is_set(progress) ? Progress::shown : is_set(quiet) ? Progress::hidden : Progress::on_a_terminal);
     // Standard output carries the JSON: the lines go to standard error.
     if (out.json)
         print_lines_to_stderr();
@@ -170,7 +221,7 @@ std::optional<int> parse(const Command &command, const QStringList &arguments, A
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // The window's names: both keep their data (saves, DAT files) in one folder.
+    // The window's names, under which both keep their settings.
     QCoreApplication::setOrganizationName(QStringLiteral("Dummy Project"));
     QCoreApplication::setApplicationName(QStringLiteral("Dummy name"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SFC_VERSION));
@@ -191,7 +242,7 @@ int main(int argc, char **argv)
         }
     }
     const QString first = arguments.value(1);
-    if (first == QLatin1String("--version")) {
+    if (first == QLatin1String("--version") || first == QLatin1String("-V")) {
         std::printf("sfc-cli %s\n", SFC_VERSION);
         return exit_ok;
     }
@@ -209,5 +260,8 @@ int main(int argc, char **argv)
     Arguments parsed;
     if (const std::optional<int> status = parse(*command, arguments, parsed))
         return *status;
+    const QString moved = move_old_data();
+    if (!moved.isEmpty())
+        complain(moved);
     return command->run(parsed);
 }

@@ -5,9 +5,12 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
 FILE *lines_to = stdout;
+Progress progress = Progress::on_a_terminal;
 
 } // namespace
 
@@ -33,4 +36,14 @@ void print_line(const QString &text)
 void complain(const QString &text)
 {
     std::fprintf(stderr, "sfc-cli: %s\n", text.toUtf8().constData());
+}
+
+void show_progress(Progress when)
+{
+    progress = when;
+}
+
+bool progress_shown()
+{
+    return progress == Progress::shown || (progress == Progress::on_a_terminal && isatty(STDERR_FILENO));
 }

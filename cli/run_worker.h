@@ -15,26 +15,34 @@
 #include <unistd.h>
 
 void print_line(const QString &text);
+bool progress_shown();
 
 // A progress line redrawn in place: percentage, and for byte counts the pace
-// and the time left.
+// and the time left. Where standard error is no terminal (--progress), a line
+// of its own for each percent.
 class ProgressMeter {
 public:
-    ProgressMeter() : shown_(isatty(STDERR_FILENO)) { clock_.start(); }
+    ProgressMeter() : shown_(progress_shown()), terminal_(isatty(STDERR_FILENO)) { clock_.start(); }
     ~ProgressMeter() { end(); }
 
     void show(int ile, int max)
     {
-        if (!shown_ || max <= 1)
+        const int percent = max > 1 ? int(qint64(ile) * 100 / max) : -1;
+        if (!shown_ || percent < 0 || (!terminal_ && percent == percent_))
             return;
+        percent_ = percent;
         const double seconds = clock_.elapsed() / 1000.0;
-        QString text = QStringLiteral("\r%1%").arg(int(qint64(ile) * 100 / max), 3);
+        QString text = QStringLiteral("%1%").arg(percent, 3);
         if (max > 4096 && seconds > 0 && ile > 0) {
             const double rate = ile / seconds;
             text += QStringLiteral("  %1 MB/s  %2 s left").arg(rate / 1e6, 0, 'f', 1).arg(int((max - ile) / rate + 0.5));
         }
-        std::fprintf(stderr, "%-40s", text.toLocal8Bit().constData());
-        drawn_ = true;
+        if (terminal_) {
+            std::fprintf(stderr, "\r%-40s", text.toLocal8Bit().constData());
+            drawn_ = true;
+        } else {
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        }
     }
     // Ends the progress line, so that what follows starts on a line of its own.
     void end()
@@ -45,8 +53,9 @@ public:
     }
 
 private:
-    bool shown_;
+    bool shown_, terminal_;
     bool drawn_ = false;
+    int percent_ = -1;
     QElapsedTimer clock_;
 };
 

@@ -52,11 +52,9 @@ int run_verify(const Arguments &arguments)
 {
     const BoardInfo *board = nullptr;
     if (!arguments.board.isEmpty()) {
-        board = find_board_named(arguments.board.toLatin1().constData());
-        if (!board) {
-            complain(QStringLiteral("no board is called %1").arg(arguments.board));
+        board = board_option(arguments.board);
+        if (!board)
             return exit_usage;
-        }
     }
     QFile file(arguments.file);
     QString why;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // ---- Command sectors and the mailbox ------------------------------------
 
@@ -67,6 +68,8 @@ struct DeviceState {
     bool stale_reply;
     // Set by connect_device when it found the device held by another program.
     bool held_elsewhere;
+    // The one drive the user chose the device on (sfc-cli --device); 0 for any.
+    char chosen_letter;
 };
 extern DeviceState device_state;
 
@@ -87,7 +90,16 @@ void keep_rom_window_open();
 bool probe_drive(char letter);
 // With a letter, probe_drive of that letter alone; with 0, a scan of D to Z.
 bool find_device(char letter);
-// Fills bus_transport, finds the device (remembered letter first), claims it
+// Every drive that is a device, D to Z, each with its identity. The device
+// state is left as it was, and the link bound to none of them
+// (connect_device binds the one it uses).
+struct FoundDevice {
+    char letter;
+    std::string label, firmware;
+};
+std::vector<FoundDevice> find_all_devices();
+// Fills bus_transport, finds the device (the chosen letter alone, else the
+// remembered letter first, else the first found), claims it
 // against other programs and sends cmd_init. False, with nothing sent, when
 // no device is found or another program holds it (device_state.held_elsewhere).
 bool connect_device();

@@ -78,12 +78,27 @@ bool find_device(char letter)
     return false;
 }
 
+std::vector<FoundDevice> find_all_devices()
+{
+    const DeviceState before = device_state;
+    std::vector<FoundDevice> found;
+    const uint32_t mask = platform::backend().drive_mask();
+    for (char letter = 'D'; letter <= 'Z'; ++letter)
+        if ((mask >> (letter - 'A') & 1) && probe_drive(letter))
+            found.push_back({letter, device_state.volume_label, identity_label()});
+    platform::backend().bind_volume(0);
+    device_state = before;
+    return found;
+}
+
 bool connect_device()
 {
     bus_transport = {bus_cpu_read, bus_cpu_write, bus_ram_read, bus_ram_write};
     device_state.held_elsewhere = false;
     const char remembered = device_state.drive_letter;
-    const bool found = remembered ? find_device(remembered) || find_device(0) : find_device(0);
+    const bool found = device_state.chosen_letter ? find_device(device_state.chosen_letter)
+                       : remembered             ? find_device(remembered) || find_device(0)
+                                                : find_device(0);
     if (!found)
         return false;
     if (!platform::backend().claim_volume()) {

@@ -1,4 +1,5 @@
 #include "jobs/dat_files.h"
+#include "jobs/data_folder.h"
 #include "jobs/user_files.h"
 
 #include "common/never_freed.h"

@@ -2,6 +2,7 @@
 
 #include "cartridge/header_reader.h"
 #include "common/boards.h"
+#include "common/size_text.h"
 #include "jobs/image_check.h"
 
 #include <QCoreApplication>
@@ -25,8 +26,10 @@ size_t DumpFindings::check(const uint8_t *image, size_t size, const BoardInfo &b
     header_checksum = c.checksum;
     trimmed = c.trimmed;
     if (c.trimmed)
-        say(tr("Overdump: the image repeats past %1KB, where its checksum matches the header: saved at %1KB.")
-                .arg(c.size / 1024));
+        say(tr("Overdump: the image repeats past %1, where its checksum matches the header: saved at %1 (%2 "
+               "bytes).")
+                .arg(QString::fromStdString(rom_size_words(uint32_t(c.size))))
+                .arg(c.size));
     if (!c.has_header)
         say(tr("Checksum: the image ends before the header at 0x%1.").arg(board.header_offset, 0, 16));
     else if (c.checksum_ok())

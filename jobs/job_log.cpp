@@ -1,6 +1,6 @@
 #include "jobs/job_log.h"
 
-#include "jobs/user_files.h"
+#include "jobs/data_folder.h"
 
 #include <QDate>
 #include <QDateTime>

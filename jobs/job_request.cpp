@@ -2,6 +2,7 @@
 
 #include "cartridge/info_report.h"
 #include "common/boards.h"
+#include "common/size_text.h"
 #include "devlink/devlink.h"
 #include "jobs/famicom_thread.h"
 #include "jobs/mapper_scripts.h"
@@ -42,11 +43,11 @@ QString job_refusal(int kind, const BoardInfo *board, int rom_size, int ram_size
     const uint32_t reach = rom ? board->rom_reach : board->sram_reach;
     if (size < 0 || uint32_t(size) > reach)
         // Beyond its reach a board shows mirrors or open bus, never the cartridge.
-        return tr("The %1 board reaches %2KB of %3; the profile asks for %4KB.")
+        return tr("The %1 board reaches %2 of %3; the profile asks for %4.")
             .arg(QLatin1String(board->profile_name))
-            .arg(reach / 1024)
+            .arg(QString::fromStdString(rom ? rom_size_words(reach) : ram_size_words(reach)))
             .arg(rom ? tr("ROM") : tr("save RAM"))
-            .arg(size / 1024);
+            .arg(QString::fromStdString(rom ? rom_size_words(uint32_t(size)) : ram_size_words(uint32_t(size))));
     return {};
 }
 

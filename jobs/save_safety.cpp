@@ -2,6 +2,7 @@
 
 #include "cartridge/header_reader.h"
 #include "common/crc32.h"
+#include "jobs/data_folder.h"
 #include "jobs/user_files.h"
 #include "platform/platform.h"
 

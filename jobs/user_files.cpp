@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QStorageInfo>
 
 #ifdef Q_OS_UNIX
@@ -77,9 +76,4 @@ bool open_regular_file(QFile &file, QString *why)
 #endif
     *why = file.errorString();
     return false;
-}
-
-QString data_folder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }

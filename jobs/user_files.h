@@ -7,9 +7,6 @@
 
 class QFile;
 
-// The folder the program keeps its data in: saves/, dat/, logs/.
-QString data_folder();
-
 // "-": standard output, for a dump or a save read.
 bool is_standard_output(const QString &name);
 

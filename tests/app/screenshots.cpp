@@ -1,22 +1,31 @@
 // Saves the README's pictures into the folder given as the first argument:
 // the operations tab after Info (main-window.png) and after a dump
 // (dump.png), the Update tab after an update (update-tab.png) and the About
-// tab (about-tab.png), against the simulated device holding a demo cartridge.
+// tab (about-tab.png), against the simulated device holding a demo cartridge
+// that a DAT file in the run's own data folder knows.
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/tests/app/app_screenshots docs
 #include "app/firmware_update_tab.h"
 #include "app/main_tab.h"
 #include "app/tab_dialog.h"
+#include "common/crc32.h"
 #include "devlink/devlink.h"
 #include "devsim/devsim.h"
+#include "jobs/dat_files.h"
 #include "tests/support/ui_helpers.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
 int main(int argc, char **argv)
 {
+    // The data folder (saves, DAT files, the job log) is the run's own.
+    const QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("fusion"));
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
@@ -30,6 +39,21 @@ int main(int argc, char **argv)
     config.sram.assign(0x2000, 0);
     config.reset_ms = 0;
     backend.add_device('D', config, "SFC-DEVSIM");
+
+    // A DAT file that knows the demo cartridge, as a user keeps one.
+    const QByteArray rom(reinterpret_cast<const char *>(config.rom.data()), int(config.rom.size()));
+    QDir().mkpath(dat_folder());
+    QFile dat(dat_folder() + "/demo.dat");
+    if (!dat.open(QIODevice::WriteOnly))
+        return 1;
+    dat.write(QString("<datafile><header><name>Demo Set</name></header><game name=\"SFC Driver Demo (World)\">"
+                      "<rom name=\"SFC Driver Demo (World).sfc\" size=\"%1\" crc=\"%2\" sha1=\"%3\"/></game>"
+                      "</datafile>")
+                  .arg(rom.size())
+                  .arg(crc32_buffer(config.rom.data(), config.rom.size()), 8, 16, QLatin1Char('0'))
+                  .arg(QString(QCryptographicHash::hash(rom, QCryptographicHash::Sha1).toHex()))
+                  .toUtf8());
+    dat.close();
 
     TabDialog dialog;
     dialog.setWindowFlags(Qt::Window);

@@ -31,12 +31,12 @@ const BoardCase boards[] = {
     // up to 8 MiB, beyond the board, and the real size is the user's to pick.
     {devsim::Board::exhirom, 0x500000, 0x2000, 3,
      {"MMC Type: exhirom", "ROM Size: 8192KB", "RAM Size: 8KB",
-      "ROM size beyond what the EXHIROM board reaches (8064KB): the profile takes 48 Mbit."},
+      "ROM size beyond what the EXHIROM board reaches (63 Mbit): the profile takes 48 Mbit."},
      nullptr, "40 Mbit"},
     // All twelve 1 MiB chunks, through the bank registers three times over.
     {devsim::Board::mbit96, 0xC00000, 0x8000, 4,
      {"MMC Type: Star Ocean 96Mbit", "ROM Size: 16384KB", "RAM Size: 32KB",
-      "ROM size beyond what the 96MROM board reaches (12288KB): the profile takes 96 Mbit."},
+      "ROM size beyond what the 96MROM board reaches (96 Mbit): the profile takes 96 Mbit."},
      nullptr, nullptr},
     // SRAM across two 8 KiB banks at 30-31:6000.
     {devsim::Board::homebrew, 0x20000, 0x4000, 5, {"MMC Type: lorom", "ROM Size: 128KB", "RAM Size: 16KB"}, "HOMEBREW",

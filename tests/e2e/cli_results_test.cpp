@@ -92,9 +92,9 @@ TEST_F(Cli, EveryCommandsResultAsJson)
     const QByteArray written = pattern(0x2000, 8);
     ASSERT_TRUE(write_file(fresh, written));
     for (const bool verify : {true, false}) {
-        SCOPED_TRACE(verify ? "read back" : "not read back");
-        json = json_of(run(verify ? QStringList{"write-save", fresh, "--json", "--verify"}
-                                  : QStringList{"write-save", fresh, "--json"}));
+        SCOPED_TRACE(verify ? "read back, as by default" : "not read back");
+        json = json_of(run(verify ? QStringList{"write-save", fresh, "--json"}
+                                  : QStringList{"write-save", fresh, "--json", "--no-verify"}));
         expect_envelope(json, "write-save", 0, "success");
         EXPECT_EQ(json["size"].toInt(), written.size());
         EXPECT_EQ(json["crc32"].toString(), crc(written));
@@ -115,6 +115,15 @@ TEST_F(Cli, EveryCommandsResultAsJson)
     expect_envelope(json, "update", 0, "success");
     EXPECT_TRUE(json["device_found"].toBool());
     EXPECT_TRUE(r.err.contains("Update firmware successful."));
+
+    json = json_of(run({"boards", "--json"}));
+    expect_envelope(json, "boards", 0, "success");
+    const QJsonObject exhirom = json["boards"].toArray()[2].toObject();
+    EXPECT_EQ(exhirom["name"].toString(), "EXHIROM");
+    EXPECT_EQ(exhirom["rom_reach"].toInt(), 0x7E0000);
+    EXPECT_EQ(exhirom["sram_reach"].toInt(), 0x40000);
+    EXPECT_EQ(json["rom_sizes"].toArray()[4].toObject(), (QJsonObject{{"label", "12 Mbit"}, {"bytes", 0x180000}}));
+    EXPECT_EQ(json["ram_sizes"].toArray().last().toObject(), (QJsonObject{{"label", "None"}, {"bytes", 0}}));
 }
 
 TEST_F(Cli, AFailedCommandStillEndsWithItsObject)
@@ -126,6 +135,22 @@ TEST_F(Cli, AFailedCommandStillEndsWithItsObject)
     expect_envelope(json, "dump", 3, "no_device");
     for (const char *field : {"size", "crc32", "sha1", "md5", "checksum", "dat_file"})
         EXPECT_EQ(json[field], QJsonValue()) << field;
+}
+
+// The progress line where standard error is no terminal: only on request,
+// a line for each percent.
+TEST_F(Cli, ProgressOnRequest)
+{
+    plug();
+    Outcome r = run({"dump", file("a.sfc"), "--progress"});
+    EXPECT_EQ(r.status, 0);
+    const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().startsWith("100%")) << qPrintable(r.err);
+    EXPECT_EQ(lines.size(), QSet<QString>(lines.begin(), lines.end()).size()) << "no percent twice";
+    r = run({"dump", file("b.sfc"), "--quiet"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.isEmpty()) << qPrintable(r.err);
 }
 
 // Dirty contacts give reads that differ: a dump read twice is saved only when
@@ -181,7 +206,7 @@ TEST_F(Cli, VerifyChecksAFileWithoutADevice)
         {"good.sfc", good, 0, {"Board: LOROM", checksum_line(good), crc_line(good)}},
         {"bad.sfc", bad, 4, {"Board: LOROM"}},
         {"over.sfc", good + good, 0,
-         {"Overdump: the image repeats past 128KB, where its checksum matches the header: saved at 128KB.",
+         {"Overdump: the image repeats past 1 Mbit, where its checksum matches the header: saved at 1 Mbit (131072 bytes).",
           checksum_line(good), crc_line(good)}},
         {"copier.smc", QByteArray(512, '\0') + good, 0,
          {"The file starts with a copier's header of 512 bytes: the image after it is checked.", checksum_line(good)}},
@@ -255,7 +280,7 @@ TEST_F(Cli, TheJobLogKeepsEveryLineWithItsTime)
 
     // By default, the day's file in the data folder.
     Outcome r = run({"info"});
-    const QString day = file("data") + "/Dummy Project/Dummy name/logs/" + QDate::currentDate().toString(Qt::ISODate) + ".log";
+    const QString day = file("data") + "/sfc-driver/logs/" + QDate::currentDate().toString(Qt::ISODate) + ".log";
     EXPECT_EQ(logged(day).mid(0, 3), r.out.mid(0, 3));
 
     // Or the file named, appended to.

@@ -73,7 +73,7 @@ TEST_F(Cli, DumpReadSaveAndWriteSaveFilesByteForByte)
     const QStringList kept = r.out.filter("The cartridge's save is backed up in ");
     ASSERT_EQ(kept.size(), 1);
     const QString backup = kept.first().mid(int(strlen("The cartridge's save is backed up in ")));
-    EXPECT_TRUE(backup.startsWith(file("data") + "/Dummy Project/Dummy name/saves/CLI CART ")) << qPrintable(backup);
+    EXPECT_TRUE(backup.startsWith(file("data") + "/sfc-driver/saves/CLI CART ")) << qPrintable(backup);
     EXPECT_TRUE(contents(backup) == sram) << "the save it replaced is kept";
     ASSERT_TRUE(volume.unmount());
     EXPECT_TRUE(contents(file("cart.srm")) == pattern(0x2000, 8));
@@ -108,6 +108,59 @@ TEST_F(Cli, DevicesAndUpdate)
                            "System reboot....4s", "System reboot....3s", "System reboot....2s", "System reboot....1s",
                            "System reboot....0s", "Start update firmware."}));
     EXPECT_EQ(r.out.mid(r.out.size() - 2), QStringList({"Update firmware successful.", ">Success!"}));
+}
+
+// Two devices: the first is used unless --device names the other, by its
+// mount point or its letter; devices and Info say which is which.
+TEST_F(Cli, TwoDevicesAndTheOneChosen)
+{
+    plug();
+    fuse_volume::Volume other;
+    devsim::RomSpec recipe;
+    recipe.title = "SECOND CART";
+    recipe.rom_size = 0x20000;
+    ASSERT_TRUE(write_file(QString::fromStdString(other.path("second.sfc")), bytes(devsim::build_rom(recipe))));
+    MOUNT_OR_SKIP(other, {"--rom=" + other.path("second.sfc")});
+
+    const QJsonArray volumes = QJsonDocument::fromJson(run({"devices", "--json"}).raw).object()["volumes"].toArray();
+    ASSERT_EQ(volumes.size(), 2);
+    QString second_letter, first_letter;
+    for (const QJsonValue &v : volumes) {
+        const QJsonObject o = v.toObject();
+        EXPECT_TRUE(o["device"].toBool());
+        EXPECT_EQ(o["used"].toBool(), o["letter"] == volumes[0].toObject()["letter"]) << "the first is used";
+        (o["mount_point"].toString() == QString::fromStdString(other.mount_point()) ? second_letter : first_letter) =
+            o["letter"].toString();
+    }
+    ASSERT_FALSE(second_letter.isEmpty());
+    ASSERT_FALSE(first_letter.isEmpty());
+    EXPECT_EQ(run({"devices"}).out.filter(" - another device, firmware SFC_PCB02_FW303").size(), 1);
+
+    const auto title = [](const Outcome &r) { return r.out.filter("Title: ").value(0).trimmed(); };
+    const Outcome first = run({"info"});
+    const QStringList attached = first.out.filter("Devices attached: ");
+    ASSERT_EQ(attached.size(), 1) << qPrintable(first.out.join('\n'));
+    EXPECT_TRUE(attached.first().endsWith("; this report and the jobs that follow use " +
+                                          volumes[0].toObject()["letter"].toString() + ":."));
+    EXPECT_EQ(title(first), volumes[0].toObject()["letter"] == first_letter ? "Title: CLI CART" : "Title: SECOND CART");
+    const struct {
+        QString device;
+        const char *title;
+    } chosen[] = {
+        {QString::fromStdString(other.mount_point()), "Title: SECOND CART"},
+        {second_letter, "Title: SECOND CART"},
+        {second_letter + ":", "Title: SECOND CART"},
+        {QString::fromStdString(volume.mount_point()), "Title: CLI CART"},
+        {first_letter.toLower(), "Title: CLI CART"},
+    };
+    for (const auto &c : chosen) {
+        SCOPED_TRACE(qPrintable(c.device));
+        const Outcome r = run({"info", "--device", c.device});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(title(r), c.title);
+    }
+    EXPECT_EQ(run({"info", "--device", "Z"}).status, 2);
+    EXPECT_EQ(run({"info", "--device", file("nowhere")}).status, 2);
 }
 
 // Ctrl-C cancels the job as the Cancel button does: no file, the device idle.
@@ -149,6 +202,13 @@ TEST_F(Cli, NoDeviceAndWrongOptions)
         {{"dump", "x.sfc", "--passes", "two"}, 2},
         {{"read-save", "x.srm", "--passes", "2"}, 2},
         {{"info", "--log", "/no/such/folder/x.log"}, 2},
+        {{"write-save", "x.srm", "--verify", "--no-verify"}, 2},
+        {{"dump", "x.sfc", "--progress", "--quiet"}, 2},
+        {{"dump", "x.sfc", "--board", "lorom", "--rom-size", "12 Mbit"}, 3}, // the window's words for a size
+        {{"dump", "x.sfc", "--board", "lorom", "--rom-size", "12mbit"}, 3},
+        {{"read-save", "x.srm", "--board", "lorom", "--ram-size", "8 K"}, 3},
+        {{"boards"}, 0},
+        {{"-V"}, 0},
         {{"write-save", "-"}, 2},
         {{"devices"}, 3},
         {{"doctor"}, 3},
@@ -176,6 +236,12 @@ TEST_F(Cli, NoDeviceAndWrongOptions)
               "{    \"cartridge\": null,    \"command\": \"info\",    \"device\": null,    \"exit_status\": 3,"
               "    \"format\": 1,    \"result\": \"no_device\"}");
     EXPECT_EQ(run({"--version"}).out, QStringList{"sfc-cli 3.0.0"});
+    EXPECT_EQ(run({"dump", "x.sfc", "--rom-size", "7M"}).err,
+              "sfc-cli: 7M (56 Mbit) is no ROM size of the profile, which lists 1 Mbit, 2 Mbit, 4 Mbit, 8 Mbit, 12 Mbit, "
+              "16 Mbit, 20 Mbit, 24 Mbit, 32 Mbit, 40 Mbit, 48 Mbit, 96 Mbit\n");
+    const QString help = run({"dump", "--help"}).out.join('\n');
+    EXPECT_FALSE(help.contains("--help-all")) << "no Qt options in sfc-cli's help";
+    EXPECT_TRUE(help.contains("-h, --help")) << qPrintable(help);
 }
 
 // Two programs on one device: the second is refused, sends nothing, and the

@@ -17,6 +17,7 @@
 #include "devsim/flash.h"
 #include "tests/support/fuse_volume.h"
 #include "devsim/rom_builder.h"
+#include "jobs/data_folder.h"
 #include "jobs/famicom_thread.h"
 #include "jobs/update_thread.h"
 #include "tests/support/qt_print.h"
@@ -29,7 +30,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -111,7 +111,7 @@ struct EndToEnd : ::testing::Test {
     // The save the last Write RAM kept before replacing it.
     static QString newest_backup()
     {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/saves";
+        const QString folder = data_folder() + "/saves";
         const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Time);
         return names.isEmpty() ? QString() : folder + "/" + names.first();
     }

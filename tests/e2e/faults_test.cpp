@@ -218,7 +218,7 @@ TEST_F(Faults, NoRoomOnTheDisk)
 
     // The data folder on that disk, filled to the last byte.
     qputenv("XDG_DATA_HOME", file("full/data").toUtf8());
-    ASSERT_TRUE(QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/saves"));
+    ASSERT_TRUE(QDir().mkpath(data_folder() + "/saves"));
     QFile filler(file("full/filler"));
     ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     while (filler.write(QByteArray(4096, 'f')) == 4096) {

@@ -42,8 +42,8 @@ TEST_F(EndToEnd, ADumpIsCheckedTrimmedAndVerified)
     const QString name = file("known.sfc");
     EXPECT_EQ(run_job(main->dumpButton, name),
               QStringList({"Reading data from ROM to file:", name, "Start dump rom...", "Dump rom finish.",
-                           "Overdump: the image repeats past 1280KB, where its checksum matches the header: saved at "
-                           "1280KB.",
+                           "Overdump: the image repeats past 10 Mbit, where its checksum matches the header: saved at "
+                           "10 Mbit (1310720 bytes).",
                            checksum_line(rom), "Save file success." + name, crc_line(rom),
                            "Verified: Known Good Cart (World) (E2E Set)",
                            "The DAT's name for this file: Known Good Cart (World).sfc", ">Success!"}));

@@ -1,7 +1,8 @@
 // The program itself, started as a user starts it, on the virtual X server
 // this test runs under (xvfb-run) with sfc-devsim mounted: its window comes up,
 // its start-up check finds the device's old firmware and says so, the screen
-// is photographed, and the program closes as a user closes it.
+// is photographed, and the program closes as a user closes it. Its window
+// carries its icon and the class its desktop entry names.
 #include "tests/support/fuse_volume.h"
 
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <thread>
@@ -110,6 +112,42 @@ size_t colours_in(const QImage &image)
     return colours.size();
 }
 
+// The StartupWMClass its desktop entry names.
+std::string startup_wm_class()
+{
+    std::ifstream entry(SFC_DESKTOP_ENTRY);
+    const std::string key = "StartupWMClass=";
+    for (std::string line; std::getline(entry, line);)
+        if (line.rfind(key, 0) == 0)
+            return line.substr(key.size());
+    return std::string();
+}
+
+// The class of the window's WM_CLASS, by which X11 desktops find its launcher.
+std::string window_class(Display *x, Window w)
+{
+    XClassHint hint{};
+    if (!XGetClassHint(x, w, &hint))
+        return std::string();
+    const std::string klass = hint.res_class ? hint.res_class : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return klass;
+}
+
+bool has_icon(Display *x, Window w)
+{
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char *data = nullptr;
+    XGetWindowProperty(x, w, XInternAtom(x, "_NET_WM_ICON", False), 0, 4, False, AnyPropertyType, &type, &format,
+                       &count, &after, &data);
+    if (data)
+        XFree(data);
+    return count > 2; // a width, a height and pixels
+}
+
 // What the window's close button does: the window manager's request to close.
 void ask_to_close(Display *x, Window w)
 {
@@ -144,6 +182,11 @@ TEST(Smoke, TheProgramStartsFindsTheDeviceAndCloses)
     Window window = 0, notice = 0;
     EXPECT_TRUE(wait_until([&] { return (window = shown_window(x, "SFC/SNES Driver 3.0 build - ")) != 0; }))
         << "no main window";
+    // Tied to its launcher: the class its desktop entry names, and an icon.
+    if (window) {
+        EXPECT_EQ(window_class(x, window), startup_wm_class());
+        EXPECT_TRUE(has_icon(x, window)) << "no window icon";
+    }
     EXPECT_TRUE(wait_until([&] { return (notice = shown_window(x, "Find New Firmware 304")) != 0; }))
         << "the start-up check did not find the device's old firmware";
 

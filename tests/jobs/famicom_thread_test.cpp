@@ -1,4 +1,5 @@
 #include "jobs/dat_files.h"
+#include "jobs/data_folder.h"
 #include "jobs/famicom_thread.h"
 #include "jobs/job_request.h"
 #include "tests/support/sim.h"
@@ -12,7 +13,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -63,7 +63,7 @@ struct Job : ::testing::Test {
     // The saves kept so far, oldest first.
     QStringList backups() const
     {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/saves";
+        const QString folder = data_folder() + "/saves";
         QStringList paths;
         for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Time | QDir::Reversed))
             paths << folder + "/" + name;
@@ -350,10 +350,10 @@ TEST_F(Job, EveryListedRomSizeDumpsExactlyOrIsRefused)
                 EXPECT_EQ(out.errors.back(), 1);
                 EXPECT_TRUE(read_file(dump) == bytes(rom)) << "the dump differs from the image";
             } else {
-                EXPECT_EQ(out.lines, QStringList{QString("The %1 board reaches %2KB of ROM; the profile asks for %3KB.")
+                EXPECT_EQ(out.lines, QStringList{QString("The %1 board reaches %2 Mbit of ROM; the profile asks for %3.")
                                                      .arg(name)
-                                                     .arg(reach / 1024)
-                                                     .arg(size.value / 1024)});
+                                                     .arg(reach / 0x20000)
+                                                     .arg(size.label)});
                 EXPECT_EQ(out.errors.back(), 0);
                 EXPECT_FALSE(QFile::exists(dump));
                 EXPECT_EQ(device.counters().executed, 0u) << "refused before the device is asked";
@@ -370,7 +370,7 @@ TEST_F(Job, SaveSizesBeyondTheBoardsReachAreRefused)
     for (int kind : {int(FamicomThread::SaveRead), int(FamicomThread::SaveWrite)}) {
         out.lines.clear();
         run(kind, devsim::Board::spc7110, save, 0x200000, 0x8000);
-        EXPECT_EQ(out.lines, QStringList{"The SPC7110 board reaches 8KB of save RAM; the profile asks for 32KB."});
+        EXPECT_EQ(out.lines, QStringList{"The SPC7110 board reaches 8 K of save RAM; the profile asks for 32 K."});
         EXPECT_EQ(out.errors.back(), 0);
     }
     EXPECT_EQ(read_file(save), QByteArray(0x8000, 1));
@@ -476,7 +476,7 @@ TEST_F(Job, ASaveWriteKeepsTheSaveItReplaces)
     write_file(fresh, QByteArray(0x2000, 0x42));
 
     // The backups' folder cannot be made: refused, the cartridge untouched.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/saves";
+    const QString folder = data_folder() + "/saves";
     ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).path()));
     write_file(folder, "a file where the folder would be");
     run(FamicomThread::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x2000);

@@ -1,0 +1,94 @@
+#include "jobs/data_folder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("DataFolder", text);
+}
+
+bool same_bytes(const QString &a, const QString &b)
+{
+    QFile one(a), other(b);
+    if (one.size() != other.size() || !one.open(QIODevice::ReadOnly) || !other.open(QIODevice::ReadOnly))
+        return false;
+    while (!one.atEnd())
+        if (one.read(1 << 20) != other.read(1 << 20))
+            return false;
+    return true;
+}
+
+// A name in `folder` like `name` that no file has yet: "x (2).srm", "x (3).srm", ...
+QString free_name(const QString &folder, const QString &name)
+{
+    const QFileInfo info(name);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    QString path;
+    for (int n = 2; path.isEmpty() || QFileInfo::exists(path); ++n)
+        path = folder + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(" (%1)").arg(n) + suffix;
+    return path;
+}
+
+// Moves `from` into `to`, a folder of the same name: whole when `to` is not
+// there yet, else file by file. False when something stayed behind.
+bool move_folder(const QString &from, const QString &to)
+{
+    if (!QFileInfo::exists(to))
+        return QDir().mkpath(QFileInfo(to).absolutePath()) && QDir().rename(from, to);
+    bool all = true;
+    const QDir source(from);
+    for (const QFileInfo &entry : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir() && !entry.isSymLink()) {
+            all = move_folder(entry.filePath(), target) && all;
+        } else if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink()) {
+            all = QFile::rename(entry.filePath(), target) && all;
+        } else if (entry.isFile() && same_bytes(entry.filePath(), target)) {
+            all = QFile::remove(entry.filePath()) && all;
+        } else {
+            all = QFile::rename(entry.filePath(), free_name(to, entry.fileName())) && all;
+        }
+    }
+    return QDir().rmdir(from) && all;
+}
+
+} // namespace
+
+QString data_folder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/sfc-driver");
+}
+
+QString move_old_data()
+{
+    const QString old = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString now = data_folder();
+    if (QDir(old) == QDir(now))
+        return QString();
+    QStringList moved;
+    bool all = true;
+    for (const char *sub : {"saves", "dat"}) {
+        const QString from = old + QLatin1Char('/') + QLatin1String(sub);
+        if (!QFileInfo(from).isDir())
+            continue;
+        all = move_folder(from, now + QLatin1Char('/') + QLatin1String(sub)) && all;
+        moved << QLatin1String(sub) + QLatin1Char('/');
+    }
+    if (moved.isEmpty())
+        return QString();
+    // The old folders go too, once nothing is left in them.
+    QDir().rmdir(old);
+    QDir().rmdir(QFileInfo(old).absolutePath());
+    const QString what = moved.join(QStringLiteral(" and "));
+    return all ? tr("Moved %1 from %2 to %3, where the program now keeps its data.")
+                     .arg(what, QDir::toNativeSeparators(old), QDir::toNativeSeparators(now))
+               : tr("Moved %1 from %2 to %3, where the program now keeps its data; what could not be moved is "
+                    "still in %2.")
+                     .arg(what, QDir::toNativeSeparators(old), QDir::toNativeSeparators(now));
+}
