@@ -35,7 +35,10 @@ public:
         QString text = QStringLiteral("%1%").arg(percent, 3);
         if (max > 4096 && seconds > 0 && ile > 0) {
             const double rate = ile / seconds;
-            text += QStringLiteral("  %1 MB/s  %2 s left").arg(rate / 1e6, 0, 'f', 1).arg(int((max - ile) / rate + 0.5));
+            // A save moves kilobytes a second: "0.0 MB/s" would say nothing.
+            const QString pace = rate < 1e6 ? QStringLiteral("%1 kB/s").arg(int(rate / 1e3 + 0.5))
+                                            : QStringLiteral("%1 MB/s").arg(rate / 1e6, 0, 'f', 1);
+            text += QStringLiteral("  %1  %2 s left").arg(pace).arg(int((max - ile) / rate + 0.5));
         }
         if (terminal_) {
             std::fprintf(stderr, "\r%-40s", text.toLocal8Bit().constData());

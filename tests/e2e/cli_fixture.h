@@ -70,14 +70,17 @@ struct Cli : ::testing::Test {
         return r;
     }
 
-    // Waits until the running sfc-cli has printed a line holding `text`.
-    static void wait_for_line(QProcess &cli, const QByteArray &text)
+    // Waits until the running sfc-cli has printed `text` `times` times on `channel`.
+    static void wait_for_line(QProcess &cli, const QByteArray &text, int times = 1,
+                              QProcess::ProcessChannel channel = QProcess::StandardOutput)
     {
+        cli.setReadChannel(channel);
         QByteArray seen;
-        while (!seen.contains(text) && cli.state() == QProcess::Running) {
+        while (seen.count(text) < times && cli.state() == QProcess::Running) {
             cli.waitForReadyRead(100);
             seen = cli.peek(1 << 20);
         }
+        cli.setReadChannel(QProcess::StandardOutput);
     }
 };
 

@@ -170,11 +170,7 @@ TEST_F(Cli, CtrlCCancelsTheDump)
     const QString dump = file("out/cut.sfc");
     ASSERT_TRUE(QDir().mkpath(file("out")));
     const Outcome r = run({"dump", dump}, [](QProcess &cli) {
-        while (cli.state() == QProcess::Running && !cli.canReadLine())
-            cli.waitForReadyRead(100);
-        QByteArray seen;
-        while (!seen.contains("Start dump rom...") && cli.waitForReadyRead(5000))
-            seen += cli.peek(4096);
+        wait_for_line(cli, "Start dump rom...");
         kill(pid_t(cli.processId()), SIGINT);
     });
     EXPECT_EQ(r.status, 130);
@@ -369,8 +365,9 @@ TEST_F(Cli, SignalsInTheMiddleOfASaveWrite)
     QByteArray cartridge = sram; // what the cartridge holds before each round
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
-        const Outcome r = run({"write-save", fresh}, [signal](QProcess &cli) {
-            wait_for_line(cli, "Start write save...");
+        const Outcome r = run({"write-save", fresh, "--progress"}, [signal](QProcess &cli) {
+            // The backup's read, then the write's first piece.
+            wait_for_line(cli, " 25%", 2, QProcess::StandardError);
             kill(pid_t(cli.processId()), signal);
         });
         EXPECT_EQ(r.status, 128 + signal);
