@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -21,8 +20,8 @@ QString tr(const char *text)
 // The size the profile takes: the cartridge's own, or, when it says more than
 // the board reaches, the largest listed size within reach (said in one line).
 template <size_t N>
-uint32_t within_reach(uint32_t size, uint32_t reach, const ComboItem (&items)[N], const BoardInfo &board,
-                      const char *memory, const std::function<void(const QString &)> &print)
+uint32_t within_reach(uint32_t size, uint32_t reach, const ComboItem (&items)[N], const BoardInfo &board, bool rom,
+                      const std::function<void(const QString &)> &print)
 {
     const ComboItem *largest = nullptr;
     for (const ComboItem &item : items)
@@ -30,10 +29,9 @@ uint32_t within_reach(uint32_t size, uint32_t reach, const ComboItem (&items)[N]
             largest = &item;
     if (size <= reach || !largest)
         return size;
-    const bool rom = std::strcmp(memory, "ROM") == 0;
     print(tr("%1 size beyond what the %2 board reaches (%3): the profile takes %4.")
-              .arg(QLatin1String(memory), QLatin1String(board.profile_name))
-              .arg(QString::fromStdString(rom ? rom_size_words(reach) : ram_size_words(reach)))
+              .arg(QLatin1String(rom ? "ROM" : "RAM"), QLatin1String(board.profile_name))
+              .arg(QString::fromStdString(size_words(reach, rom)))
               .arg(QLatin1String(largest->label)));
     return uint32_t(largest->value);
 }
@@ -107,8 +105,8 @@ InfoOutcome report(Profile &profile, const std::function<void(const QString &)> 
     print_cartridge(info, print);
     uint32_t rom_size = info.romSize, ram_size = info.ramSize;
     if (const BoardInfo *board = find_board(info.mmcType)) {
-        rom_size = within_reach(rom_size, board->rom_reach, romSizeItems, *board, "ROM", print);
-        ram_size = within_reach(ram_size, board->sram_reach, ramSizeItems, *board, "RAM", print);
+        rom_size = within_reach(rom_size, board->rom_reach, romSizeItems, *board, true, print);
+        ram_size = within_reach(ram_size, board->sram_reach, ramSizeItems, *board, false, print);
     }
     set_board(profile, info.mmcType);
     // A size no row holds (an 8 MiB header, say) leaves the profile's as it was.

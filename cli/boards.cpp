@@ -30,11 +30,6 @@ QJsonArray sizes_json(const ComboItem (&items)[N])
     return list;
 }
 
-QString words(uint32_t bytes, bool rom)
-{
-    return QString::fromStdString(rom ? rom_size_words(bytes) : ram_size_words(bytes));
-}
-
 } // namespace
 
 QString size_labels(bool rom)
@@ -61,8 +56,8 @@ int list_boards(const Arguments &arguments)
     for (const BoardInfo &board : board_table) {
         print_line(QStringLiteral("%1 %2 %3")
                        .arg(QLatin1String(board.profile_name), -9)
-                       .arg(words(board.rom_reach, true), -10)
-                       .arg(words(board.sram_reach, false)));
+                       .arg(QString::fromStdString(size_words(board.rom_reach, true)), -10)
+                       .arg(QString::fromStdString(size_words(board.sram_reach, false))));
         boards.append(QJsonObject{{QStringLiteral("name"), QLatin1String(board.profile_name)},
                                   {QStringLiteral("rom_reach"), qint64(board.rom_reach)},
                                   {QStringLiteral("sram_reach"), qint64(board.sram_reach)}});

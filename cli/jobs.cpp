@@ -21,13 +21,6 @@
 
 namespace {
 
-// Bytes from "12 Mbit", "12M", "1536K" or a plain count; 0 when it is none of these.
-int size_option(const QString &text)
-{
-    const std::optional<uint32_t> n = parse_size(text.trimmed().toStdString());
-    return n && *n <= uint32_t(INT32_MAX) ? int(*n) : 0;
-}
-
 // The options over what Info found; false, having said why, when one names
 // something the profile cannot hold.
 bool apply_options(int kind, const Arguments &request, Profile &profile)
@@ -40,13 +33,13 @@ bool apply_options(int kind, const Arguments &request, Profile &profile)
     }
     if (!request.size.isEmpty()) {
         const bool rom = kind == FamicomThread::RomDump;
-        const int size = size_option(request.size);
+        // "12 Mbit", "12M", "1536K" or a plain count; 0, a size no row holds, when it is none of these.
+        const std::optional<uint32_t> bytes = parse_size(request.size.trimmed().toStdString());
+        const int size = bytes && *bytes <= uint32_t(INT32_MAX) ? int(*bytes) : 0;
         if (!(rom ? set_rom_size(profile, size) : set_ram_size(profile, size))) {
-            const std::optional<uint32_t> bytes = parse_size(request.size.trimmed().toStdString());
             complain(QStringLiteral("%1%2 is no %3 size of the profile, which lists %4")
                          .arg(request.size,
-                              bytes ? QStringLiteral(" (%1)").arg(QString::fromStdString(
-                                          rom ? rom_size_words(*bytes) : ram_size_words(*bytes)))
+                              bytes ? QStringLiteral(" (%1)").arg(QString::fromStdString(size_words(*bytes, rom)))
                                     : QString(),
                               rom ? QStringLiteral("ROM") : QStringLiteral("save RAM"), size_labels(rom)));
             return false;

@@ -18,6 +18,11 @@ QJsonValue hex_or_null(bool known, uint32_t value, int digits)
     return known ? QJsonValue(QStringLiteral("0x%1").arg(value, digits, 16, QLatin1Char('0'))) : QJsonValue();
 }
 
+QJsonValue hex_or_null(const QByteArray &digest)
+{
+    return digest.isEmpty() ? QJsonValue() : QJsonValue(QString::fromLatin1(digest.toHex()));
+}
+
 } // namespace
 
 int finish(const Arguments &arguments, int status, QJsonObject result)
@@ -50,9 +55,9 @@ QJsonObject dump_json(const DumpFindings &findings, const QString &file)
     return {
         {QStringLiteral("file"), file},
         {QStringLiteral("size"), saved ? QJsonValue(qint64(findings.saved_size)) : QJsonValue()},
-        {QStringLiteral("crc32"), hex_or_null(saved, findings.crc, 8)},
-        {QStringLiteral("sha1"), findings.sha1.isEmpty() ? QJsonValue() : QJsonValue(QString(findings.sha1.toHex()))},
-        {QStringLiteral("md5"), findings.md5.isEmpty() ? QJsonValue() : QJsonValue(QString(findings.md5.toHex()))},
+        {QStringLiteral("crc32"), hex_or_null(saved, findings.digests.crc, 8)},
+        {QStringLiteral("sha1"), hex_or_null(findings.digests.sha1)},
+        {QStringLiteral("md5"), hex_or_null(findings.digests.md5)},
         {QStringLiteral("checksum"),
          findings.has_header ? QJsonValue(QJsonObject{{QStringLiteral("ok"), findings.checksum_ok},
                                                       {QStringLiteral("computed"), hex_or_null(true, findings.computed, 4)},
@@ -73,7 +78,7 @@ QJsonObject save_json(int kind, const FamicomThread &job, const QString &file)
         const bool saved = job.findings.saved_size > 0;
         return {{QStringLiteral("file"), file},
                 {QStringLiteral("size"), saved ? QJsonValue(qint64(job.findings.saved_size)) : QJsonValue()},
-                {QStringLiteral("crc32"), hex_or_null(saved, job.findings.crc, 8)},
+                {QStringLiteral("crc32"), hex_or_null(saved, job.findings.digests.crc, 8)},
                 {QStringLiteral("blank"), saved ? QJsonValue(job.save.blank) : QJsonValue()}};
     }
     const SaveSafety &save = job.save;

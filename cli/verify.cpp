@@ -10,7 +10,7 @@
 #include "common/little_endian.h"
 #include "jobs/dat_files.h"
 #include "jobs/dump_findings.h"
-#include "jobs/image_file.h"
+#include "jobs/file_digests.h"
 #include "jobs/user_files.h"
 
 #include <QFile>
@@ -86,12 +86,8 @@ int run_verify(const Arguments &arguments)
     const auto *bytes = reinterpret_cast<const uint8_t *>(image.constData());
     const Say say = print_line;
     DumpFindings findings;
-    findings.saved_size = uint32_t(findings.check(bytes, size_t(image.size()), *board, say));
-    const FileDigests digests = digests_of(bytes, findings.saved_size);
-    findings.crc = digests.crc;
-    findings.sha1 = digests.sha1;
-    findings.md5 = digests.md5;
-    print_line(QStringLiteral("File CRC: 0x") + QString::number(findings.crc, 16));
+    const size_t size = findings.check(bytes, size_t(image.size()), *board, say);
+    findings.saved(size, digests_of(bytes, size), say);
     std::future<std::shared_ptr<const DatFiles>> dats =
         load_dat_files_in_background(QStringList{dat_folder()} + arguments.dat_folders);
     findings.compare(cartridge, dats, say);

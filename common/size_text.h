@@ -48,3 +48,9 @@ inline std::string ram_size_words(uint32_t bytes)
 {
     return bytes % 1024 == 0 ? std::to_string(bytes / 1024) + " K" : std::to_string(bytes) + " bytes";
 }
+
+// A ROM size or a save RAM size, each as its list says it.
+inline std::string size_words(uint32_t bytes, bool rom)
+{
+    return rom ? rom_size_words(bytes) : ram_size_words(bytes);
+}

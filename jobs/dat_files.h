@@ -39,50 +39,25 @@ std::shared_ptr<const DatFiles> load_dat_files(QStringList folders);
 // future may be dropped unread, whatever the thread is doing.
 std::future<std::shared_ptr<const DatFiles>> load_dat_files_in_background(QStringList folders);
 
-// The first entry with this CRC, if there is one: the others follow it.
-inline std::vector<DatEntry>::const_iterator first_with_crc(const DatFiles &dats, quint32 crc)
-{
-    return std::lower_bound(dats.entries.begin(), dats.entries.end(), crc,
-                            [](const DatEntry &e, quint32 c) { return e.crc < c; });
-}
-
-// The entries that are this dump: the same CRC and size, and the same SHA-1
-// where the entry gives one. `sha1` is asked for only when needed.
-template <typename Sha1>
-std::vector<const DatEntry *> matching_entries(const DatFiles &dats, quint32 crc, quint32 size, Sha1 sha1)
-{
-    std::vector<const DatEntry *> found;
-    QByteArray digest;
-    for (auto it = first_with_crc(dats, crc); it != dats.entries.end() && it->crc == crc; ++it) {
-        if (it->size != size)
-            continue;
-        if (!it->sha1.isEmpty()) {
-            if (digest.isEmpty())
-                digest = sha1();
-            if (it->sha1 != digest)
-                continue;
-        }
-        found.push_back(&*it);
-    }
-    return found;
-}
-
-// An entry whose CRC-32 is the dump's but whose size or SHA-1 is not: a bad
-// read, an overdump, or another revision of the game.
-struct NearMiss {
+// An entry with the dump's CRC-32, compared with the dump: the same, or a
+// near miss (a bad read, an overdump, or another revision of the game).
+struct SameCrc {
     const DatEntry *entry;
     bool size_differs;
     bool sha1_differs; // the entry gives a SHA-1 that is not the dump's: always so when the size differs
+    bool same() const { return !size_differs && !sha1_differs; }
 };
 
-// The entries with the dump's CRC that matching_entries leaves out. `sha1` is
-// asked for only when an entry of the dump's size gives a SHA-1.
+// Every entry with the dump's CRC-32, compared. `sha1` is asked for only when
+// an entry of the dump's size gives a SHA-1.
 template <typename Sha1>
-std::vector<NearMiss> near_misses(const DatFiles &dats, quint32 crc, quint32 size, Sha1 sha1)
+std::vector<SameCrc> entries_with_crc(const DatFiles &dats, quint32 crc, quint32 size, Sha1 sha1)
 {
-    std::vector<NearMiss> found;
+    std::vector<SameCrc> found;
     QByteArray digest;
-    for (auto it = first_with_crc(dats, crc); it != dats.entries.end() && it->crc == crc; ++it) {
+    for (auto it = std::lower_bound(dats.entries.begin(), dats.entries.end(), crc,
+                                    [](const DatEntry &e, quint32 c) { return e.crc < c; });
+         it != dats.entries.end() && it->crc == crc; ++it) {
         const bool size_differs = it->size != size;
         bool sha1_differs = false;
         if (!it->sha1.isEmpty()) {
@@ -95,8 +70,28 @@ std::vector<NearMiss> near_misses(const DatFiles &dats, quint32 crc, quint32 siz
                 sha1_differs = it->sha1 != digest;
             }
         }
-        if (size_differs || sha1_differs)
-            found.push_back({&*it, size_differs, sha1_differs});
+        found.push_back({&*it, size_differs, sha1_differs});
     }
+    return found;
+}
+
+// The entries that are this dump: the same CRC and size, and the same SHA-1
+// where the entry gives one.
+template <typename Sha1>
+std::vector<const DatEntry *> matching_entries(const DatFiles &dats, quint32 crc, quint32 size, Sha1 sha1)
+{
+    std::vector<const DatEntry *> found;
+    for (const SameCrc &e : entries_with_crc(dats, crc, size, sha1))
+        if (e.same())
+            found.push_back(e.entry);
+    return found;
+}
+
+// The entries with the dump's CRC that matching_entries leaves out.
+template <typename Sha1>
+std::vector<SameCrc> near_misses(const DatFiles &dats, quint32 crc, quint32 size, Sha1 sha1)
+{
+    std::vector<SameCrc> found = entries_with_crc(dats, crc, size, sha1);
+    found.erase(std::remove_if(found.begin(), found.end(), [](const SameCrc &e) { return e.same(); }), found.end());
     return found;
 }

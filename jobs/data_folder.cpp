@@ -1,4 +1,5 @@
 #include "jobs/data_folder.h"
+#include "jobs/user_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,17 +25,6 @@ bool same_bytes(const QString &a, const QString &b)
     return true;
 }
 
-// A name in `folder` like `name` that no file has yet: "x (2).srm", "x (3).srm", ...
-QString free_name(const QString &folder, const QString &name)
-{
-    const QFileInfo info(name);
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    QString path;
-    for (int n = 2; path.isEmpty() || QFileInfo::exists(path); ++n)
-        path = folder + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(" (%1)").arg(n) + suffix;
-    return path;
-}
-
 // Moves `from` into `to`, a folder of the same name: whole when `to` is not
 // there yet, else file by file. False when something stayed behind.
 bool move_folder(const QString &from, const QString &to)
@@ -52,7 +42,9 @@ bool move_folder(const QString &from, const QString &to)
         } else if (entry.isFile() && same_bytes(entry.filePath(), target)) {
             all = QFile::remove(entry.filePath()) && all;
         } else {
-            all = QFile::rename(entry.filePath(), free_name(to, entry.fileName())) && all;
+            const QString suffix = entry.suffix().isEmpty() ? QString() : QLatin1Char('.') + entry.suffix();
+            all = QFile::rename(entry.filePath(), unused_name(to + QLatin1Char('/') + entry.completeBaseName(), suffix)) &&
+                  all;
         }
     }
     return QDir().rmdir(from) && all;

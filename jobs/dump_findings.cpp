@@ -43,11 +43,18 @@ size_t DumpFindings::check(const uint8_t *image, size_t size, const BoardInfo &b
     return c.size;
 }
 
+void DumpFindings::saved(size_t size, const FileDigests &file, const Say &say)
+{
+    saved_size = uint32_t(size);
+    digests = file;
+    say(tr("File CRC: 0x") + QString::number(digests.crc, 16));
+}
+
 void DumpFindings::compare(const CartInfo &cartridge, std::future<std::shared_ptr<const DatFiles>> &loading,
                            const Say &say)
 {
     if (cartridge.headerCrc != 0) { // identified by a row of the title table
-        if (crc == cartridge.romCrc) {
+        if (digests.crc == cartridge.romCrc) {
             say(tr("Verified: %1 (title table)").arg(cartridge.title));
             known_as << tr("%1 (title table)").arg(cartridge.title);
             verified = true;
@@ -69,7 +76,7 @@ void DumpFindings::compare(const CartInfo &cartridge, std::future<std::shared_pt
         say(problem);
     if (dats.names.isEmpty())
         return;
-    const auto digest = [this] { return sha1; };
+    const auto digest = [this] { return digests.sha1; };
     // A game a DAT lists many times is named once.
     QStringList said;
     const auto say_once = [&](const QString &line) {
@@ -78,7 +85,7 @@ void DumpFindings::compare(const CartInfo &cartridge, std::future<std::shared_pt
         said << line;
         say(line);
     };
-    const std::vector<const DatEntry *> found = matching_entries(dats, crc, saved_size, digest);
+    const std::vector<const DatEntry *> found = matching_entries(dats, digests.crc, saved_size, digest);
     for (const DatEntry *entry : found) {
         const QString known = tr("%1 (%2)").arg(entry->game, dats.names[entry->dat]);
         say_once(tr("Verified: %1").arg(known));
@@ -95,8 +102,8 @@ void DumpFindings::compare(const CartInfo &cartridge, std::future<std::shared_pt
     }
     // The same CRC with another size or SHA-1: said, as it is likely a bad
     // read of this very game, or another revision of it.
-    const std::vector<NearMiss> near = near_misses(dats, crc, saved_size, digest);
-    for (const NearMiss &miss : near) {
+    const std::vector<SameCrc> near = near_misses(dats, digests.crc, saved_size, digest);
+    for (const SameCrc &miss : near) {
         const QString game = tr("%1 (%2)").arg(miss.entry->game, dats.names[miss.entry->dat]);
         if (miss.size_differs)
             say_once(tr("CRC matches %1, but the DAT lists %2 bytes and the dump has %3: an overdump, or another "

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "jobs/dat_files.h"
+#include "jobs/file_digests.h"
 #include "jobs/job_request.h"
 
 #include <cstddef>
@@ -16,8 +17,7 @@ struct CartInfo;
 
 struct DumpFindings {
     uint32_t saved_size = 0;         // bytes saved: the real size of an overdump
-    uint32_t crc = 0;                // CRC-32 of the file saved, and its SHA-1 and MD5
-    QByteArray sha1, md5;
+    FileDigests digests;             // of the file saved
     bool has_header = false;         // the image reaches its header
     bool checksum_ok = false;        // the internal checksum matches the header
     uint16_t computed = 0;           // the checksum over the image, and the header's
@@ -31,7 +31,9 @@ struct DumpFindings {
     // The image as its board lays it out and sums it: the overdump and
     // checksum lines. Returns the size to save (an overdump's real size).
     size_t check(const uint8_t *image, size_t size, const BoardInfo &board, const Say &say);
-    // Once the file of `saved_size` bytes, its `crc` and `sha1` are known:
+    // The file saved: its size and digests, and the line with its CRC-32.
+    void saved(size_t size, const FileDigests &file, const Say &say);
+    // Once the file is saved:
     // the title table's known dump of the cartridge and the DAT files'
     // entries, the files waited for a bounded time (never when the dump failed).
     void compare(const CartInfo &cartridge, std::future<std::shared_ptr<const DatFiles>> &dats, const Say &say);

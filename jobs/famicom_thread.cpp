@@ -46,7 +46,8 @@ Say FamicomThread::say()
 
 bool FamicomThread::run_job()
 {
-    const QString refusal = job_refusal(kind, find_board(mmc_type), rom_size, ram_size);
+    board_ = find_board(mmc_type);
+    const QString refusal = job_refusal(kind, board_, rom_size, ram_size);
     if (!refusal.isEmpty()) {
         emit log(refusal);
         return false;
@@ -94,7 +95,7 @@ bool FamicomThread::write_save()
     const ReadSave read_save = [this](uint8_t *into) { return read_save_into(into); };
     const bool written = save.load(file_name, buffer, ram_size, say()) &&
                          save.back_up(read_save, cartridge, ram_size, say()) && run_script(kind) &&
-                         (!(verify || find_board(mmc_type)->verify_save_writes) ||
+                         (!(verify || board_->verify_save_writes) ||
                           save.read_back(read_save, buffer, ram_size, say()));
     // Whatever went wrong once the backup was made, the user learns where the old save is.
     if (!written && !save.backup.isEmpty())
@@ -122,7 +123,7 @@ bool FamicomThread::read_into_file(int size, std::future<std::shared_ptr<const D
         save.flag_blank(buffer, size, say());
         return true;
     }
-    if (!save_file(file, findings.check(buffer, size_t(size), *find_board(mmc_type), say())))
+    if (!save_file(file, findings.check(buffer, size_t(size), *board_, say())))
         return false;
     findings.compare(cartridge, dats, say());
     return true;
@@ -194,12 +195,7 @@ bool FamicomThread::save_file(ImageFile &file, size_t size)
         say_save_failed(file.errorString());
         return false;
     }
-    findings.saved_size = uint32_t(size);
-    const FileDigests &digests = file.digests();
-    findings.crc = digests.crc;
-    findings.sha1 = digests.sha1;
-    findings.md5 = digests.md5;
     emit log(tr("Save file success.") + file_name);
-    emit log(tr("File CRC: 0x") + QString::number(findings.crc, 16));
+    findings.saved(size, file.digests(), say());
     return true;
 }

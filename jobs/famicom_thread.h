@@ -12,6 +12,7 @@
 #include <future>
 #include <memory>
 
+struct BoardInfo;
 struct DatFiles;
 class ImageFile;
 
@@ -56,6 +57,8 @@ private:
     // The worker's log, as the helpers say their lines.
     Say say();
 
+    // The board of the job's mmc_type, looked up as the job starts; never null once it runs.
+    const BoardInfo *board_ = nullptr;
     // The file the bytes read go to while a dump or a save read runs.
     ImageFile *image_ = nullptr;
 };

@@ -15,13 +15,6 @@ constexpr size_t write_at_least = 256 * 1024;
 
 } // namespace
 
-FileDigests digests_of(const uint8_t *bytes, size_t size)
-{
-    const QByteArray whole = QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), int(size));
-    return {crc32_buffer(bytes, size), QCryptographicHash::hash(whole, QCryptographicHash::Sha1),
-            QCryptographicHash::hash(whole, QCryptographicHash::Md5)};
-}
-
 ImageFile::ImageFile(const QString &target, const uint8_t *buffer)
     : file_(target), to_stdout_(is_standard_output(target)), buffer_(buffer)
 {

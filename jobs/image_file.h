@@ -8,6 +8,8 @@
 // as it cannot be taken back there (an overdump is cut first).
 #pragma once
 
+#include "jobs/file_digests.h"
+
 #include <QCryptographicHash>
 #include <QSaveFile>
 
@@ -16,13 +18,6 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
-
-// What identifies a file's bytes: their CRC-32, SHA-1 and MD5.
-struct FileDigests {
-    uint32_t crc = 0;
-    QByteArray sha1, md5;
-};
-FileDigests digests_of(const uint8_t *bytes, size_t size);
 
 class ImageFile {
 public:

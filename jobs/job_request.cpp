@@ -45,9 +45,9 @@ QString job_refusal(int kind, const BoardInfo *board, int rom_size, int ram_size
         // Beyond its reach a board shows mirrors or open bus, never the cartridge.
         return tr("The %1 board reaches %2 of %3; the profile asks for %4.")
             .arg(QLatin1String(board->profile_name))
-            .arg(QString::fromStdString(rom ? rom_size_words(reach) : ram_size_words(reach)))
+            .arg(QString::fromStdString(size_words(reach, rom)))
             .arg(rom ? tr("ROM") : tr("save RAM"))
-            .arg(QString::fromStdString(rom ? rom_size_words(uint32_t(size)) : ram_size_words(uint32_t(size))));
+            .arg(QString::fromStdString(size_words(uint32_t(size), rom)));
     return {};
 }
 

@@ -60,9 +60,7 @@ bool SaveSafety::back_up(const ReadSave &read_save, const CartInfo &cartridge, i
     const QString folder = data_folder() + "/saves";
     const QString stem = folder + "/" + file_title(cartridge) + " " +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HHmmss"));
-    QString path = stem + ".srm";
-    for (int n = 2; QFile::exists(path); ++n)
-        path = stem + QStringLiteral(" (%1).srm").arg(n);
+    const QString path = unused_name(stem, QStringLiteral(".srm"));
     // QSaveFile flushes the file to disk before it takes its name.
     QSaveFile file(path);
     const bool folder_made = QDir().mkpath(folder);

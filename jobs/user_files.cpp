@@ -47,6 +47,14 @@ QString target_refusal(const QString &name, qint64 size)
     return {};
 }
 
+QString unused_name(const QString &stem, const QString &suffix)
+{
+    QString path = stem + suffix;
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QStringLiteral(" (%1)").arg(n) + suffix;
+    return path;
+}
+
 bool open_regular_file(QFile &file, QString *why)
 {
 #ifdef Q_OS_UNIX

@@ -19,3 +19,7 @@ QString target_refusal(const QString &name, qint64 size);
 // Opens an existing regular file for reading, never waiting in the open (as
 // for a FIFO with no writer). False, with the reason, for anything else.
 bool open_regular_file(QFile &file, QString *why);
+
+// `stem` + `suffix` where no file has that name yet, else the first free one
+// of "stem (2)suffix", "stem (3)suffix", ...
+QString unused_name(const QString &stem, const QString &suffix);

@@ -301,14 +301,14 @@ TEST(DatFiles, NearMissesAreTheEntriesOfTheCrcThatDoNotMatch)
         return dump_sha1;
     };
     const std::vector<const DatEntry *> matches = matching_entries(dats, crc, size, sha1);
-    const std::vector<NearMiss> misses = near_misses(dats, crc, size, sha1);
+    const std::vector<SameCrc> misses = near_misses(dats, crc, size, sha1);
     EXPECT_EQ(asked, 2) << "once for each search";
     for (const auto &c : cases) {
         SCOPED_TRACE(qPrintable(c.rom.game));
         const auto named = [&](const DatEntry *e) { return e->game == c.rom.game; };
         EXPECT_EQ(std::count_if(matches.begin(), matches.end(), named), c.matches ? 1 : 0);
         const auto miss =
-            std::find_if(misses.begin(), misses.end(), [&](const NearMiss &m) { return m.entry->game == c.rom.game; });
+            std::find_if(misses.begin(), misses.end(), [&](const SameCrc &m) { return m.entry->game == c.rom.game; });
         ASSERT_EQ(miss != misses.end(), c.near);
         if (c.near) {
             EXPECT_EQ(miss->size_differs, c.size_differs);
