@@ -77,6 +77,7 @@ void MainTab::request_job(int kind, const QString &caption, const QString &filte
     order.ram_size = settings->getRamSize();
     order.verify = settings->getCheckType();
     order.passes = settings->dumpPasses();
+    order.chip = settings->profile().chip;
     const auto say = [this](const QString &line) { info(line); };
     const QString script = job_script(order, say);
     if (script.isEmpty())

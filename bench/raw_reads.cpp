@@ -48,19 +48,36 @@ bool raw_rom_read(const Cartridge &c, uint8_t *dest)
         return set_registers(0x004804, 0, 4) && ok;
     }
     case devsim::Board::spc7110: {
-        // The program ROM at C0-CF, then, with 00:4834 reaching all of the data
-        // ROM, the data ROM three chunks at a time through D0-FF.
-        constexpr uint32_t program = 0x100000, data_group = 0x300000;
-        const uint8_t all_of_it = 0x03, power_up = 0x00;
-        bool ok = read_bus(0xC00000, dest, program) && bus_cpu_write(0x004834, &all_of_it, 1) > 0;
-        for (uint32_t offset = program; ok && offset < c.rom_size; offset += data_group)
-            ok = set_registers(0x004831, uint8_t((offset - program) >> 20), 3) &&
-                 read_bus(0xD00000, dest + offset, std::min(data_group, c.rom_size - offset));
-        return set_registers(0x004831, 0, 3) && bus_cpu_write(0x004834, &power_up, 1) > 0 && ok;
+        // As its script reads it: C0-DF as at power-up (program ROM, data
+        // chunk 0); then, with 00:4834 reaching all of the data ROM, chunks 1
+        // and 2 at E0-FF, and each further one through 00:4833 at F0-FF.
+        constexpr uint32_t program = 0x100000, chunk = 0x100000, at_power_up = program + chunk;
+        const uint8_t all_of_it = 0x03, power_up[] = {0x02, 0x00};
+        bool ok = read_bus(0xC00000, dest, std::min(at_power_up, c.rom_size));
+        if (c.rom_size <= at_power_up)
+            return ok;
+        ok = ok && bus_cpu_write(0x004834, &all_of_it, 1) > 0 &&
+             read_bus(0xE00000, dest + at_power_up, std::min(2 * chunk, c.rom_size - at_power_up));
+        for (uint32_t offset = at_power_up + 2 * chunk; ok && offset < c.rom_size; offset += chunk)
+            ok = set_registers(0x004833, uint8_t((offset - program) >> 20), 1) &&
+                 read_bus(0xF00000, dest + offset, std::min(chunk, c.rom_size - offset));
+        return bus_cpu_write(0x004833, &power_up[0], 1) > 0 && bus_cpu_write(0x004834, &power_up[1], 1) > 0 && ok;
+    }
+    case devsim::Board::superfx: {
+        // 32 KiB is all a bank shows in one run, from bank 00 up.
+        bool ok = true;
+        for (uint32_t offset = 0; ok && offset < c.rom_size; offset += lorom_bank)
+            ok = read_bus((offset / lorom_bank) << 16 | 0x8000, dest + offset, lorom_bank);
+        return ok;
     }
     case devsim::Board::exhirom:
     case devsim::Board::homebrew:
     case devsim::Board::sa1:
+    case devsim::Board::cx4:
+    case devsim::Board::obc1:
+    case devsim::Board::st010:
+    case devsim::Board::dsp_lorom:
+    case devsim::Board::dsp_hirom:
         break; // not benchmarked
     }
     return false;

@@ -12,32 +12,48 @@ namespace {
 // Offsets of the internal header's fields inside the area.
 constexpr uint32_t title_at = header_in_area + header::title;
 constexpr uint32_t map_mode_at = header_in_area + header::map_mode;
-constexpr uint32_t chip_type_at = header_in_area + header::chip_type;
-constexpr uint32_t rom_exponent_at = header_in_area + header::rom_size;
-// The Super FX's extended header: its marker (0x33 when present) and the
-// expansion RAM's size exponent, at bus 00:FFDA and 00:FFBD.
-constexpr int extended_marker_at = 0x1FDA;
-constexpr int expansion_ram_at = 0x1FBD;
+constexpr uint32_t maker_at = header_in_area + header::maker;
+constexpr uint32_t expansion_ram_at = header_in_area - extended::size + extended::expansion_ram;
 
-// Special-chip boards the map mode and chip type give away; other cartridges
-// keep the plain layout their map mode says.
-int special_board(uint8_t map_mode, uint8_t chip, int plain)
+// The board a map mode says, for cartridges whose chip has no board of its own.
+int map_mode_board(uint8_t map_mode)
 {
-    if (chip == 0x43 || chip == 0x45) // S-DD1: ROM behind the bank registers at 00:4804-4807
-        return board_mbit96;
-    if (map_mode == 0x3A && (chip == 0xF5 || chip == 0xF9))
-        return board_spc7110;
     if (map_mode == 0x25 || map_mode == 0x35)
         return board_exhirom;
-    // Map mode 0x23 is the SA-1's; chips 0x34 and 0x35 are SA-1 games' by every reference.
-    if (map_mode == 0x23 || chip == 0x34 || chip == 0x35)
+    if (map_mode == 0x23) // the SA-1's, whatever the chip byte says
         return board_sa1;
-    return plain;
+    const bool hirom = (map_mode & 0xE0) == 0x20 && (map_mode == 0x3A || (map_mode & 1));
+    return hirom ? board_hirom : board_lorom;
 }
 
-bool is_super_fx(uint8_t chip)
+int board_of(const ChipInfo &chip, uint8_t map_mode)
 {
-    return chip == 0x13 || chip == 0x14 || chip == 0x15 || chip == 0x1A;
+    return chip.board > 0 ? chip.board : map_mode_board(map_mode);
+}
+
+// The ROM size in Mbit, by the chip's rule; the exponent's 1 << (R - 7) Mbit
+// otherwise, nothing for an exponent that 32 bits cannot hold.
+uint32_t rom_megabits(const ChipInfo &chip, const uint8_t *header)
+{
+    const uint8_t map_mode = header[header::map_mode];
+    const int map_flag = (map_mode & 0xE0) != 0x20 ? 0 : map_mode == 0x35 ? 4 : map_mode == 0x3A ? 1 : map_mode & 1;
+    const uint8_t power = uint8_t(header[header::rom_size] - 7);
+    const uint32_t exponent = power < 32 ? 1u << power : 0;
+    switch (chip.rom) {
+    case RomRule::exponent:
+        return exponent;
+    case RomRule::mbit48:
+        return 48;
+    case RomRule::title_digit: {
+        const uint8_t digit = header[header::title + 9] & 0x0F;
+        return digit == 2 ? 12 : digit == 3 ? 16 : exponent;
+    }
+    case RomRule::spc7110_24:
+        return map_flag == 1 && exponent > 24 ? 24 : exponent; // the 3 MiB game's header says 4 MiB
+    case RomRule::spc7110_40:
+        return map_flag == 1 ? 40 : exponent;
+    }
+    return exponent;
 }
 
 // One byte of the lower half of the bus, into the area's first byte.
@@ -65,10 +81,9 @@ void copy_row(const GameEntry &row, CartInfo &info)
 
 } // namespace
 
-int board_of_header(uint8_t map_mode, uint8_t chip)
+int board_of_header(const uint8_t *header)
 {
-    const bool hirom = (map_mode & 0xE0) == 0x20 && (map_mode == 0x35 || map_mode == 0x3A || (map_mode & 1));
-    return special_board(map_mode, chip, hirom ? board_hirom : board_lorom);
+    return board_of(find_chip(chip_bytes_of(header)), header[header::map_mode]);
 }
 
 QString decode_header_title(const uint8_t *bytes, int length)
@@ -107,40 +122,28 @@ bool identifyCartridge(uint8_t *area, CartInfo &info)
         return true;
     }
 
-    const uint8_t map_mode = area[map_mode_at];
-    const uint8_t chip = area[chip_type_at];
-    const int map_flag = (map_mode & 0xE0) != 0x20 ? 0 : map_mode == 0x35 ? 4 : map_mode == 0x3A ? 1 : map_mode & 1;
-    info.mmcType = uint8_t(board_of_header(map_mode, chip));
-
-    const uint8_t tenth_title_char = area[title_at + 9] & 0x0F;
-    const uint8_t power = uint8_t(area[rom_exponent_at] - 7);
-    const uint32_t exponent_megabits = power < 32 ? 1u << power : 0;
-    uint32_t megabits;
-    if (chip == 0x45) {
-        megabits = 48;
-    } else if (chip == 0xF3 && (tenth_title_char == 2 || tenth_title_char == 3)) {
-        megabits = tenth_title_char == 2 ? 12 : 16;
-    } else if (chip == 0xF5 && map_flag == 1 && exponent_megabits > 24) {
-        megabits = 24; // the 3 MiB game's header says 4 MiB; a 2 MiB one's says 2 MiB
-    } else if (chip == 0xF9 && map_flag == 1) {
-        megabits = 40;
-    } else {
-        megabits = exponent_megabits;
-    }
-    info.romSize = megabits << 17;
-
+    const uint8_t *header = area + header_in_area;
+    const ChipInfo &chip = find_chip(chip_bytes_of(header));
+    info.chip = {&chip, header[header::chip_type]};
+    info.mmcType = uint8_t(board_of(chip, area[map_mode_at]));
+    info.romSize = rom_megabits(chip, header) << 17;
     info.title = decode_header_title(area + title_at, header::title_size);
 
-    // The Super FX's extended header sits just before the header, in the area
-    // read already; only the ordinary SRAM byte is asked of the cartridge.
-    if (is_super_fx(chip)) {
-        if (area[extended_marker_at] == 0x33)
+    switch (chip.save) {
+    case SaveRule::header:
+        // The area is scratch space from here on: the CRC has been taken.
+        info.ramSize = sram_size_from(probe_byte(area, header_area_address + header_in_area + header::sram_size));
+        break;
+    case SaveRule::expansion:
+        // The extended header sits just before the header, in the area read already.
+        if (area[maker_at] == extended::marker)
             info.ramSize = sram_size_from(area[expansion_ram_at]);
         else
             info.ramSize = std::memcmp(area + title_at, "STARFOX2", 8) == 0 ? 65536 : 32768;
-    } else {
-        // The area is scratch space from here on: the CRC has been taken.
-        info.ramSize = sram_size_from(probe_byte(area, header_area_address + header_in_area + header::sram_size));
+        break;
+    case SaveRule::on_chip_4k:
+        info.ramSize = 0x1000;
+        break;
     }
 
     info.year = QStringLiteral("unknow");

@@ -3,6 +3,7 @@
 // and probing the cartridge for its SRAM size.
 #pragma once
 
+#include "common/chips.h"
 #include "common/snes_header.h"
 
 #include <QString>
@@ -19,6 +20,7 @@ struct CartInfo {
     uint8_t mmcType = 0;
     uint32_t romCrc = 0;
     uint32_t headerCrc = 0;
+    CartridgeChip chip; // what its header names beside ROM and RAM; not looked at for a table row
 };
 
 // Fills info and returns whether the cartridge was identified. On the header
@@ -26,8 +28,10 @@ struct CartInfo {
 // byte of area as scratch space.
 bool identifyCartridge(uint8_t *area, CartInfo &info);
 
-// The board a header's map mode and chip type bytes say (a code of common/boards.h).
-int board_of_header(uint8_t map_mode, uint8_t chip);
+// The board that reads the cartridge whose header this is (bus 00:FFC0, its
+// extended header readable before it): its chip's, else the one its map mode
+// says (a code of common/boards.h).
+int board_of_header(const uint8_t *header);
 
 // Header titles are ASCII with JIS X 0201 half-width katakana.
 QString decode_header_title(const uint8_t *bytes, int length);

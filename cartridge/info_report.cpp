@@ -47,6 +47,12 @@ void print_cartridge(const CartInfo &info, const std::function<void(const QStrin
     const BoardInfo *board = find_board(info.mmcType);
     if (board && board->info_line)
         print(tr(board->info_line));
+    if (!info.chip.name().empty())
+        print(tr("Chip: %1%2")
+                  .arg(QString::fromStdString(info.chip.name()))
+                  .arg(info.chip.info->battery ? tr(", battery") : QString()));
+    if (info.chip.unsupported())
+        print(tr("Its board is not supported: jobs are refused unless a board is picked by hand."));
     print(tr("ROM Size: ") + QString::number(info.romSize / 1024) + tr("KB"));
     print(tr("RAM Size: ") + QString::number(info.ramSize / 1024) + tr("KB"));
 }
@@ -109,6 +115,7 @@ InfoOutcome report(Profile &profile, const std::function<void(const QString &)> 
         ram_size = within_reach(ram_size, board->sram_reach, ramSizeItems, *board, false, print);
     }
     set_board(profile, info.mmcType);
+    profile.chip = info.chip;
     // A size no row holds (an 8 MiB header, say) leaves the profile's as it was.
     if (!set_rom_size(profile, int(rom_size)))
         print(tr("The profile has no ROM size of %1: it keeps %2.")

@@ -5,6 +5,7 @@
 
 #include "cartridge/profile_lists.h"
 #include "common/boards.h"
+#include "common/chips.h"
 
 struct Profile {
     int system = 0;                        // the row of the system list: SFC/SNES
@@ -12,6 +13,9 @@ struct Profile {
     int rom_size = romSizeItems[0].value;  // bytes, a value of romSizeItems
     int ram_size = ramSizeItems[0].value;  // bytes, a value of ramSizeItems
     bool verify = false;                   // read a save back after writing it
+    // The chip Info found on the cartridge. One that no board reads keeps
+    // every job from running until a board is picked by hand, which clears it.
+    CartridgeChip chip;
 };
 
 // Each takes the value only when a row of its list holds it; otherwise the

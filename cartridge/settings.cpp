@@ -73,8 +73,11 @@ Settings::Settings(QWidget *parent)
     verifyBox = new QCheckBox(tr("Verify the data after writing"), this);
     readTwiceBox = new QCheckBox(tr("Read the cartridge twice and compare"), this);
     readTwiceBox->setChecked(QSettings().value(QStringLiteral("dump/read_twice"), false).toBool());
+    // A save write that did not take is never a success unless the user chose
+    // not to read it back.
+    verifyBox->setChecked(QSettings().value(QStringLiteral("save/verify_writes"), true).toBool());
 
-    profile_.verify = false;
+    profile_.verify = verifyBox->isChecked();
     sysTypeBox->addItem(QStringLiteral("SFC/SNES"));
     sysTypeBox->setCurrentIndex(0);
     profile_.system = 0;
@@ -102,6 +105,9 @@ Settings::Settings(QWidget *parent)
     connect(verifyBox, SIGNAL(stateChanged(int)), this, SLOT(setCheck(int)));
     connect(readTwiceBox, &QCheckBox::toggled, this,
             [](bool on) { QSettings().setValue(QStringLiteral("dump/read_twice"), on); });
+    // Remembered only as the user ticks or unticks it, not as a profile shows it.
+    connect(verifyBox, &QCheckBox::clicked, this,
+            [](bool on) { QSettings().setValue(QStringLiteral("save/verify_writes"), on); });
 }
 
 int Settings::dumpPasses() const
@@ -129,6 +135,7 @@ void Settings::setRamSize(int size)
 
 void Settings::setProfile(const Profile &profile)
 {
+    profile_.chip = profile.chip;
     setMMCType(profile.board);
     setRomSize(profile.rom_size);
     setRamSize(profile.ram_size);
@@ -159,6 +166,7 @@ void Settings::setItem2(int index)
 void Settings::setItem1(int index)
 {
     profile_.board = board_table[index].code;
+    profile_.chip = {}; // picked by hand: read as that board, whatever the header names
 }
 
 void Settings::setItem3(int index)

@@ -37,6 +37,8 @@ public:
     QComboBox *mmcTypeBox;
     QComboBox *romSizeBox;
     QComboBox *ramSizeBox;
+    // Read a save back after writing it: ticked unless the user unticked it
+    // (QSettings "save/verify_writes").
     QCheckBox *verifyBox;
     // Read a dump twice and compare: a preference of the user's, kept between
     // runs (QSettings "dump/read_twice"), not part of the cartridge's profile.

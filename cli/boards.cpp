@@ -4,6 +4,7 @@
 
 #include "cartridge/profile_lists.h"
 #include "common/boards.h"
+#include "common/chips.h"
 #include "common/size_text.h"
 
 #include <QJsonArray>
@@ -28,6 +29,33 @@ QJsonArray sizes_json(const ComboItem (&items)[N])
         list.append(QJsonObject{{QStringLiteral("label"), QLatin1String(item.label)},
                                 {QStringLiteral("bytes"), item.value}});
     return list;
+}
+
+// Prints each chip a header names, once, with the board that reads it, and
+// returns them as data (the board null when none does).
+QJsonArray list_chips()
+{
+    QJsonArray chips;
+    QStringList seen;
+    print_line(QStringLiteral("%1 %2").arg(QStringLiteral("Chip"), -29).arg(QStringLiteral("Read as")));
+    for (size_t i = 0; i < chip_count; ++i) {
+        const ChipInfo &chip = chip_table[i];
+        const bool any_other = i + 1 == chip_count;
+        const QString name = any_other ? QStringLiteral("any other") : QLatin1String(chip.name);
+        if (!chip.name || seen.contains(name))
+            continue;
+        seen << name;
+        const BoardInfo *board = find_board(chip.board);
+        const QString read_as = board                        ? QLatin1String(board->profile_name)
+                                : chip.board == map_mode_board ? QStringLiteral("LOROM or HIROM, as the map mode says")
+                                                               : QStringLiteral("no board: refused unless one is given");
+        print_line(QStringLiteral("%1 %2").arg(name, -29).arg(read_as));
+        chips.append(QJsonObject{{QStringLiteral("name"), name},
+                                 {QStringLiteral("board"), board                          ? QJsonValue(read_as)
+                                                           : chip.board == map_mode_board ? QStringLiteral("map mode")
+                                                                                          : QJsonValue()}});
+    }
+    return chips;
 }
 
 } // namespace
@@ -57,7 +85,8 @@ int list_boards(const Arguments &arguments)
         print_line(QStringLiteral("%1 %2 %3")
                        .arg(QLatin1String(board.profile_name), -9)
                        .arg(QString::fromStdString(size_words(board.rom_reach, true)), -10)
-                       .arg(QString::fromStdString(size_words(board.sram_reach, false))));
+                       .arg(board.sram_reach ? QString::fromStdString(size_words(board.sram_reach, false))
+                                             : QStringLiteral("None")));
         boards.append(QJsonObject{{QStringLiteral("name"), QLatin1String(board.profile_name)},
                                   {QStringLiteral("rom_reach"), qint64(board.rom_reach)},
                                   {QStringLiteral("sram_reach"), qint64(board.sram_reach)}});
@@ -67,8 +96,11 @@ int list_boards(const Arguments &arguments)
     print_line(QStringLiteral("Save RAM sizes: %1, None").arg(size_labels(false)));
     print_line(QStringLiteral("Sizes may be typed so (\"12 Mbit\", \"12mbit\", \"8 K\"), or as bytes, K or M (\"1536K\", "
                               "\"12M\" = 96 Mbit)."));
+    print_line(QString());
+    const QJsonArray chips = list_chips();
     return finish(arguments, exit_ok,
                   {{QStringLiteral("boards"), boards},
                    {QStringLiteral("rom_sizes"), sizes_json(romSizeItems)},
-                   {QStringLiteral("ram_sizes"), sizes_json(ramSizeItems)}});
+                   {QStringLiteral("ram_sizes"), sizes_json(ramSizeItems)},
+                   {QStringLiteral("chips"), chips}});
 }

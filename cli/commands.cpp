@@ -117,6 +117,12 @@ QJsonObject to_json(const InfoOutcome &outcome, const Profile &profile)
         cartridge[QStringLiteral("publisher")] = c.publisher;
         cartridge[QStringLiteral("name")] = c.name;
         cartridge[QStringLiteral("board")] = board ? QString::fromLatin1(board->profile_name) : QString();
+        cartridge[QStringLiteral("chip")] =
+            c.chip.name().empty()
+                ? QJsonValue()
+                : QJsonObject{{QStringLiteral("name"), QString::fromStdString(c.chip.name())},
+                              {QStringLiteral("battery"), c.chip.info->battery},
+                              {QStringLiteral("supported"), !c.chip.unsupported()}};
         cartridge[QStringLiteral("rom_size")] = qint64(c.romSize);
         cartridge[QStringLiteral("sram_size")] = qint64(c.ramSize);
         cartridge[QStringLiteral("header_crc")] = crc_or_null(c.headerCrc);

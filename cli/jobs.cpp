@@ -30,6 +30,7 @@ bool apply_options(int kind, const Arguments &request, Profile &profile)
         if (!board)
             return false;
         set_board(profile, board->code);
+        profile.chip = {}; // picked by hand: read as that board, whatever the header names
     }
     if (!request.size.isEmpty()) {
         const bool rom = kind == FamicomThread::RomDump;
@@ -162,6 +163,7 @@ int run_job(int kind, const Arguments &request, QJsonObject &result)
     order.verify = request.verify;
     order.dat_folders = request.dat_folders;
     order.passes = passes;
+    order.chip = profile.chip;
     const QString script = job_script(order, print_line);
     if (script.isEmpty())
         return refused(request, QString(), exit_failed);

@@ -34,7 +34,7 @@ const BoardInfo &board_of_image(const QByteArray &image)
         if (size_t(image.size()) < place.header_offset + header::end)
             continue;
         const auto *h = reinterpret_cast<const uint8_t *>(image.constData()) + place.header_offset;
-        const BoardInfo *named = find_board(board_of_header(h[header::map_mode], h[header::chip_type]));
+        const BoardInfo *named = find_board(board_of_header(h));
         const bool agrees = (get_le(h + header::checksum, 2) ^ get_le(h + header::complement, 2)) == 0xFFFF;
         const bool here = named && named->header_offset == place.header_offset;
         const int score = (agrees ? 2 : 0) + (here ? 1 : 0);

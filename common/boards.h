@@ -19,6 +19,10 @@ enum BoardCode : int {
     board_homebrew = 5,
     board_spc7110 = 6,
     board_sa1 = 7,
+    board_superfx = 8,
+    board_cx4 = 9,
+    board_obc1 = 10,
+    board_st010 = 11,
 };
 
 struct BoardInfo {
@@ -33,6 +37,10 @@ struct BoardInfo {
     // save write is read back, so that a protection that held is never a success.
     bool verify_save_writes;
     ChecksumRule checksum;    // how its games sum their internal checksum
+    // Save bytes that sit behind a chip's registers, where no bus address
+    // reaches them: a save read gets what the registers show there, a save
+    // write leaves them as they were, and its read-back does not compare them.
+    uint32_t hidden_save_at = 0, hidden_save_size = 0;
 };
 
 inline constexpr BoardInfo board_table[] = {
@@ -59,6 +67,20 @@ inline constexpr BoardInfo board_table[] = {
      ChecksumRule::spc7110},
     // ROM linear at C0-FF; BW-RAM read linearly at 40-43, written in 8 KiB blocks at 00:6000.
     {board_sa1, "SA1", "MMC Type: sa1", "sfc_sa1.nut", 0x400000, 0x40000, 0x7FC0, true, ChecksumRule::mirrored},
+    // ROM in 32 KiB halves of banks 00-3F, the only banks every Super FX board
+    // decodes; save RAM linear at 70-71.
+    {board_superfx, "SUPERFX", "MMC Type: superfx", "sfc_superfx.nut", 0x200000, 0x20000, 0x7FC0, false,
+     ChecksumRule::mirrored},
+    // ROM in 32 KiB halves of banks 00-3F, once 00:7F52 has picked one ROM
+    // chip or two; no save RAM.
+    {board_cx4, "CX4", "MMC Type: cx4", "sfc_cx4.nut", 0x200000, 0, 0x7FC0, false, ChecksumRule::mirrored},
+    // ROM in 32 KiB halves of banks 00-3F; 8 KiB of save RAM only at
+    // 00:6000-7FFF, whose last bytes the chip's registers cover.
+    {board_obc1, "OBC1", "MMC Type: obc1", "sfc_obc1.nut", 0x200000, 0x2000, 0x7FC0, false, ChecksumRule::mirrored,
+     0x1FF0, 5},
+    // LoROM; the chip's 4 KiB of save RAM at 68:0000-0FFF.
+    {board_st010, "ST010", "MMC Type: st010", "sfc_st010.nut", 0x400000, 0x1000, 0x7FC0, false,
+     ChecksumRule::mirrored},
 };
 inline constexpr size_t board_count = sizeof board_table / sizeof board_table[0];
 

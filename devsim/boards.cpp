@@ -8,11 +8,12 @@
 
 namespace devsim {
 
-// A simulated board's number is the code of the program's record that reads it.
+// A simulated board with a board code of the program is numbered as that code.
 static_assert(int(Board::lorom) == board_lorom && int(Board::hirom) == board_hirom &&
                   int(Board::exhirom) == board_exhirom && int(Board::mbit96) == board_mbit96 &&
                   int(Board::homebrew) == board_homebrew && int(Board::spc7110) == board_spc7110 &&
-                  int(Board::sa1) == board_sa1,
+                  int(Board::sa1) == board_sa1 && int(Board::superfx) == board_superfx &&
+                  int(Board::cx4) == board_cx4 && int(Board::obc1) == board_obc1 && int(Board::st010) == board_st010,
               "the simulated boards are numbered as the board table's codes");
 
 namespace {
@@ -36,6 +37,8 @@ struct Window {
 constexpr auto rom = BusTarget::rom;
 constexpr auto sram = BusTarget::sram;
 constexpr auto reg = BusTarget::bank_register;
+constexpr auto chip = BusTarget::chip;
+constexpr auto port = BusTarget::save_port;
 constexpr uint32_t chunk_size = 0x100000;
 
 // Earlier windows win where two overlap.
@@ -145,42 +148,184 @@ uint32_t sa1_protected_bytes(const BankRegisters &r)
     return (r[0] & 0x80) ? 0 : 0x100u << (r[1] & 0x0F);
 }
 
+// The one Super FX board for the MARIO chip, GSU-1 and GSU-2 boards: what
+// all three decode. ROM in 32 KiB halves of banks 00-3F (the MARIO chip's
+// 1 MiB at 00-1F); save RAM linear at 70-71, 64 KiB per bank; the GSU's
+// registers. Banks 80-FF and 40-5F, which only some of the chips decode, are
+// open bus.
+constexpr Window superfx_map[] = {
+    {0x00, 0x3F, 0x3000, 0x34FF, chip, 0, 0},
+    {0x80, 0xBF, 0x3000, 0x34FF, chip, 0, 0},
+    {0x70, 0x71, 0x0000, 0xFFFF, sram, 0, 0x10000},
+    {0x00, 0x3F, 0x8000, 0xFFFF, rom, 0, 0x8000},
+};
+
+// Register 0 is 00:7F52, the ROM chip configuration: bit 0 set, one ROM chip
+// (power-up); clear, two. The chip's other registers and data RAM answer at
+// 6000-7FFF of the same banks.
+constexpr Window cx4_map[] = {
+    {0x00, 0x3F, 0x7F52, 0x7F52, reg, 0, 0},
+    {0x80, 0xBF, 0x7F52, 0x7F52, reg, 0, 0},
+    {0x00, 0x3F, 0x6000, 0x7FFF, chip, 0, 0},
+    {0x80, 0xBF, 0x6000, 0x7FFF, chip, 0, 0},
+    {0x00, 0x3F, 0x8000, 0xFFFF, rom, 0, 0x8000},
+    {0x80, 0xBF, 0x8000, 0xFFFF, rom, 0, 0x8000},
+};
+
+// A ROM whose size is no power of two sits on two chips, the first 1 MiB on
+// the first. With 7F52 saying one chip, the second is never selected and the
+// first answers for its addresses too; with 7F52 saying two on a board of
+// one chip, the second chip's addresses reach nothing.
+std::optional<uint32_t> cx4_rom_chip(uint32_t offset, size_t rom_size, const BankRegisters &r)
+{
+    constexpr uint32_t first_chip = 0x100000;
+    const bool two_chips = (rom_size & (rom_size - 1)) != 0;
+    const bool one_chip_set = r[0] & 1;
+    if (offset % std::max<size_t>(rom_size, 1) < first_chip || two_chips != one_chip_set)
+        return offset;
+    if (two_chips)
+        return offset % first_chip;
+    return std::nullopt;
+}
+
+// Ports 0-4 at 7FF0-7FF4 over the 8 KiB of save RAM at 6000-7FFF, in every
+// bank of 00-3F and 80-BF alike.
+constexpr Window obc1_map[] = {
+    {0x00, 0x3F, 0x7FF0, 0x7FF4, port, 0, 0},
+    {0x80, 0xBF, 0x7FF0, 0x7FF4, port, 0, 0},
+    {0x00, 0x3F, 0x6000, 0x7FFF, sram, 0, 0},
+    {0x80, 0xBF, 0x6000, 0x7FFF, sram, 0, 0},
+    {0x00, 0x3F, 0x8000, 0xFFFF, rom, 0, 0x8000},
+    {0x80, 0xBF, 0x8000, 0xFFFF, rom, 0, 0x8000},
+};
+
+// What a port reaches: ports 0-3 the four bytes of the object that save RAM
+// byte 0x1FF6 (bits 0-6) picks in the table that 0x1FF5 bit 0 picks (set:
+// 0x1800, clear: 0x1C00); port 4 the byte of the table's second part that
+// holds that object's two extra bits, at bits (0x1FF6 & 3) x 2.
+struct Obc1Port {
+    uint32_t at;
+    int shift; // -1: the whole byte
+};
+
+Obc1Port obc1_port(uint32_t index, const std::vector<uint8_t> &s)
+{
+    const auto byte = [&s](uint32_t at) { return s[at % s.size()]; };
+    const uint32_t base = (byte(0x1FF5) & 1) ? 0x1800 : 0x1C00, object = byte(0x1FF6) & 0x7F;
+    if (index < 4)
+        return {base + object * 4 + index, -1};
+    return {base + (object >> 2) + 0x200, (byte(0x1FF6) & 3) * 2};
+}
+
+uint8_t obc1_read(uint32_t index, const std::vector<uint8_t> &s)
+{
+    return s[obc1_port(index, s).at % s.size()];
+}
+
+void obc1_write(uint32_t index, uint8_t value, std::vector<uint8_t> &s)
+{
+    const Obc1Port p = obc1_port(index, s);
+    uint8_t &target = s[p.at % s.size()];
+    target = p.shift < 0 ? value : uint8_t((target & ~(3 << p.shift)) | (value & 3) << p.shift);
+}
+
+// LoROM, with the chip's registers at 60:0000-0FFF and its 4 KiB of
+// battery-backed RAM at 68-6F:0000-0FFF, every bank alike.
+constexpr Window st010_map[] = {
+    {0x60, 0x60, 0x0000, 0x0FFF, chip, 0, 0},
+    {0xE0, 0xE0, 0x0000, 0x0FFF, chip, 0, 0},
+    {0x68, 0x6F, 0x0000, 0x0FFF, sram, 0, 0},
+    {0xE8, 0xEF, 0x0000, 0x0FFF, sram, 0, 0},
+    {0x00, 0x7D, 0x8000, 0xFFFF, rom, 0, 0x8000},
+    {0x80, 0xFF, 0x8000, 0xFFFF, rom, 0, 0x8000},
+};
+
+// A LoROM board with a DSP: 1 MiB of ROM at 00-1F and 80-9F, the DSP's
+// registers in the upper halves of 20-3F and A0-BF, where a larger LoROM ROM
+// would go, and up to 32 KiB of save RAM at 70:0000-7FFF.
+constexpr Window dsp_lorom_map[] = {
+    {0x70, 0x70, 0x0000, 0x7FFF, sram, 0, 0x8000},
+    {0x20, 0x3F, 0x8000, 0xFFFF, chip, 0, 0},
+    {0xA0, 0xBF, 0x8000, 0xFFFF, chip, 0, 0},
+    {0x00, 0x1F, 0x8000, 0xFFFF, rom, 0, 0x8000},
+    {0x80, 0x9F, 0x8000, 0xFFFF, rom, 0, 0x8000},
+};
+
+// A HiROM board with a DSP: HiROM's windows, and the DSP's registers at
+// 6000-7FFF of banks 00-1F and 80-9F, below its save RAM's banks.
+constexpr Window dsp_hirom_map[] = {
+    {0x00, 0x1F, 0x6000, 0x7FFF, chip, 0, 0},
+    {0x80, 0x9F, 0x6000, 0x7FFF, chip, 0, 0},
+    {0x30, 0x3F, 0x6000, 0x7FFF, sram, 0, 0x2000},
+    {0xB0, 0xBF, 0x6000, 0x7FFF, sram, 0, 0x2000},
+    {0xC0, 0xFF, 0x0000, 0xFFFF, rom, 0, 0x10000},
+    {0x40, 0x7D, 0x0000, 0xFFFF, rom, 0, 0x10000},
+    {0x00, 0x3F, 0x8000, 0xFFFF, rom, 0x8000, 0x10000},
+    {0x80, 0xBF, 0x8000, 0xFFFF, rom, 0x8000, 0x10000},
+};
+
+// What a board does beyond its windows.
+struct Behaviour {
+    // Reading a register gives its value; else it is write-only and reads open bus.
+    bool readable_registers = true;
+    // How many bytes from the start of SRAM bus writes cannot change; null
+    // when writes reach all of it.
+    uint32_t (*protected_sram)(const BankRegisters &) = nullptr;
+    // Which ROM offset a ROM offset reaches, where the registers pick the
+    // ROM chips (nothing: no chip answers); null when every offset reaches itself.
+    std::optional<uint32_t> (*rom_chip)(uint32_t offset, size_t rom_size, const BankRegisters &) = nullptr;
+    // Reads and writes through a save port.
+    uint8_t (*port_read)(uint32_t index, const std::vector<uint8_t> &sram) = nullptr;
+    void (*port_write)(uint32_t index, uint8_t value, std::vector<uint8_t> &sram) = nullptr;
+};
+
 struct BoardRecord {
     Board board;
     const char *name;
+    int code; // the program's board record that reads it
     TestCartridge cartridge;
     const Window *begin, *end;
     BankRegisters power_up;
-    // Reading a register gives its value; else it is write-only and reads open bus.
-    bool readable_registers;
-    // How many bytes from the start of SRAM bus writes cannot change; null
-    // when writes reach all of it.
-    uint32_t (*protected_sram)(const BankRegisters &);
+    Behaviour behaviour;
 };
 
 template <size_t N>
-constexpr BoardRecord record(Board board, const char *name, TestCartridge cartridge, const Window (&map)[N],
-                             BankRegisters power_up = {}, bool readable_registers = true,
-                             uint32_t (*protected_sram)(const BankRegisters &) = nullptr)
+constexpr BoardRecord record(Board board, const char *name, int code, TestCartridge cartridge,
+                             const Window (&map)[N], BankRegisters power_up = {}, Behaviour behaviour = {})
 {
-    return {board, name, cartridge, map, map + N, power_up, readable_registers, protected_sram};
+    return {board, name, code, cartridge, map, map + N, power_up, behaviour};
 }
+
+constexpr auto later = ExtendedHeader::later;
 
 // Every board the simulated device knows, one record each. The test
 // cartridges' chip bytes: 0x02 a plain board's with save RAM; 0x43 the S-DD1
 // (its size from the exponent); 0xF5 the SPC7110's 24-Mbit game (the 40-Mbit
-// one's, 0xF9, follows from the size: rom_builder.cpp); 0x34 and 0x35 the SA-1.
+// one's, 0xF9, follows from the size: rom_builder.cpp); 0x34 and 0x35 the
+// SA-1; 0x14 and 0x15 a GSU-2's; 0xF3 the CX4 (1.5 MiB, on two ROM chips);
+// 0x25 the OBC1; 0xF6 the ST010; 0x03 and 0x05 a DSP's.
 const BoardRecord boards[] = {
-    record(Board::lorom, "lorom", {0x20, 0x00, 0x02, 0x100000}, lorom_map),
-    record(Board::hirom, "hirom", {0x21, 0x00, 0x02, 0x200000}, hirom_map),
-    record(Board::exhirom, "exhirom", {0x25, 0x00, 0x02, 0x600000}, exhirom_map),
-    record(Board::mbit96, "96mbit", {0x32, 0x43, 0x43, 0xC00000}, mbit96_map, {0, 1, 2, 3}),
-    record(Board::homebrew, "homebrew", {0x20, 0x00, 0x02, 0x100000}, homebrew_map),
-    record(Board::spc7110, "spc7110", {0x3A, 0xF5, 0xF5, 0x500000}, spc7110_map, {0, 0, 1, 2, 0}),
+    record(Board::lorom, "lorom", board_lorom, {0x20, 0x00, 0x02, 0x100000}, lorom_map),
+    record(Board::hirom, "hirom", board_hirom, {0x21, 0x00, 0x02, 0x200000}, hirom_map),
+    record(Board::exhirom, "exhirom", board_exhirom, {0x25, 0x00, 0x02, 0x600000}, exhirom_map),
+    record(Board::mbit96, "96mbit", board_mbit96, {0x32, 0x43, 0x43, 0xC00000}, mbit96_map, {0, 1, 2, 3}),
+    record(Board::homebrew, "homebrew", board_homebrew, {0x20, 0x00, 0x02, 0x100000}, homebrew_map),
+    record(Board::spc7110, "spc7110", board_spc7110, {0x3A, 0xF5, 0xF5, 0x500000, 0x00, later}, spc7110_map,
+           {0, 0, 1, 2, 0}),
     // At power-up the whole BW-RAM is write-protected.
-    record(Board::sa1, "sa1", {0x23, 0x34, 0x35, 0x200000}, sa1_map, {0, 0x0F, 0}, false, sa1_protected_bytes),
+    record(Board::sa1, "sa1", board_sa1, {0x23, 0x34, 0x35, 0x200000}, sa1_map, {0, 0x0F, 0},
+           {false, sa1_protected_bytes}),
+    record(Board::superfx, "superfx", board_superfx,
+           {0x20, 0x14, 0x15, 0x200000, 0x00, later, SaveField::expansion}, superfx_map),
+    record(Board::cx4, "cx4", board_cx4, {0x20, 0xF3, 0xF3, 0x180000, 0x10, later}, cx4_map, {1},
+           {true, nullptr, cx4_rom_chip}),
+    record(Board::obc1, "obc1", board_obc1, {0x20, 0x25, 0x25, 0x200000}, obc1_map, {},
+           {true, nullptr, nullptr, obc1_read, obc1_write}),
+    record(Board::st010, "st010", board_st010,
+           {0x20, 0xF6, 0xF6, 0x100000, 0x01, ExtendedHeader::early, SaveField::none}, st010_map),
+    record(Board::dsp_lorom, "dsp_lorom", board_lorom, {0x20, 0x03, 0x05, 0x100000}, dsp_lorom_map),
+    record(Board::dsp_hirom, "dsp_hirom", board_hirom, {0x21, 0x03, 0x05, 0x100000}, dsp_hirom_map),
 };
-static_assert(std::size(boards) == board_count, "a record for each of the program's boards");
 
 const BoardRecord &record_of(Board board)
 {
@@ -200,12 +345,17 @@ const char *board_name(Board board)
     return record_of(board).name;
 }
 
-const std::array<Board, board_count> all_boards = [] {
-    std::array<Board, board_count> every{};
-    for (size_t i = 0; i < board_count; ++i)
-        every[i] = boards[i].board;
+const std::vector<Board> all_boards = [] {
+    std::vector<Board> every;
+    for (const BoardRecord &r : boards)
+        every.push_back(r.board);
     return every;
 }();
+
+int board_code(Board board)
+{
+    return record_of(board).code;
+}
 
 std::string board_names(const char *separator)
 {
@@ -241,12 +391,20 @@ BusTarget decode(Board board, uint32_t address, const BankRegisters &registers)
     for (const Window *w = r.begin; w != r.end; ++w) {
         if (bank < w->first_bank || bank > w->last_bank || low < w->first || low > w->last || !answers(*w, registers))
             continue;
-        if (w->decide)
-            return w->decide(address, registers);
-        uint32_t offset = w->base + (bank - w->first_bank) * w->bank_step + (low - w->first);
-        if (w->chunk_register >= 0)
-            offset += (registers[size_t(w->chunk_register)] & w->chunk_mask) * chunk_size;
-        return {w->kind, offset, w->last - low + 1u, !w->read_only};
+        BusTarget t;
+        if (w->decide) {
+            t = w->decide(address, registers);
+        } else {
+            uint32_t offset = w->base + (bank - w->first_bank) * w->bank_step + (low - w->first);
+            if (w->chunk_register >= 0)
+                offset += (registers[size_t(w->chunk_register)] & w->chunk_mask) * chunk_size;
+            t = {w->kind, offset, w->last - low + 1u, !w->read_only};
+        }
+        // The run ends where an earlier window of this bank, which wins, starts.
+        for (const Window *e = r.begin; e != w; ++e)
+            if (bank >= e->first_bank && bank <= e->last_bank && e->first > low)
+                t.run = std::min<uint32_t>(t.run, e->first - low);
+        return t;
     }
     // Nothing here: the run ends where the next window of this bank starts.
     uint32_t next = 0x10000;
@@ -285,10 +443,16 @@ Cartridge::Cartridge(Board board, std::vector<uint8_t> rom_image, std::vector<ui
 
 void Cartridge::read(uint32_t address, uint8_t *dest, size_t count) const
 {
+    const Behaviour &b = record_of(board_).behaviour;
     while (count > 0) {
         address &= 0xFFFFFF;
-        const BusTarget t = decode(board_, address, registers_);
+        BusTarget t = decode(board_, address, registers_);
         size_t n = std::min<size_t>(count, t.run);
+        if (t.kind == BusTarget::rom && b.rom_chip) {
+            const std::optional<uint32_t> reached = b.rom_chip(t.offset, rom_.size(), registers_);
+            t.kind = reached ? t.kind : BusTarget::open_bus;
+            t.offset = reached.value_or(0);
+        }
         // The data ROM is the image past the program ROM, and mirrors within itself.
         const size_t skipped = t.kind == BusTarget::data_rom ? std::min<size_t>(chunk_size, rom_.size()) : 0;
         const uint8_t *memory = t.kind == BusTarget::sram ? sram_.data() : rom_.data() + skipped;
@@ -299,11 +463,14 @@ void Cartridge::read(uint32_t address, uint8_t *dest, size_t count) const
             const size_t at = t.offset % size; // a small memory mirrors
             n = std::min(n, size - at);
             std::memcpy(dest, memory + at, n);
-        } else if (t.kind == BusTarget::bank_register && record_of(board_).readable_registers) {
+        } else if (t.kind == BusTarget::bank_register && b.readable_registers) {
             n = 1;
             *dest = registers_[t.offset];
+        } else if (t.kind == BusTarget::save_port && !sram_.empty()) {
+            n = 1;
+            *dest = b.port_read(t.offset, sram_);
         } else {
-            std::memset(dest, open_bus_value, n);
+            std::memset(dest, t.kind == BusTarget::chip ? chip_value : open_bus_value, n);
         }
         dest += n;
         address += uint32_t(n);
@@ -314,13 +481,15 @@ void Cartridge::read(uint32_t address, uint8_t *dest, size_t count) const
 void Cartridge::write(uint32_t address, uint8_t value)
 {
     const BusTarget t = decode(board_, address & 0xFFFFFF, registers_);
-    const BoardRecord &r = record_of(board_);
+    const Behaviour &b = record_of(board_).behaviour;
     if (!t.writable)
         return;
     if (t.kind == BusTarget::sram && !sram_.empty()) {
         const uint32_t at = t.offset % uint32_t(sram_.size());
-        if ((!r.protected_sram || at >= r.protected_sram(registers_)) && at != dead_sram_byte_)
+        if ((!b.protected_sram || at >= b.protected_sram(registers_)) && at != dead_sram_byte_)
             sram_[at] = value;
+    } else if (t.kind == BusTarget::save_port && !sram_.empty()) {
+        b.port_write(t.offset, value, sram_);
     } else if (t.kind == BusTarget::bank_register) {
         registers_[t.offset] = value;
     }

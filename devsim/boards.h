@@ -13,30 +13,51 @@
 
 namespace devsim {
 
-// Numbered as the program's board codes, so that a simulated board names the
-// record of common/boards.h that reads it.
-enum class Board { lorom = 1, hirom, exhirom, mbit96, homebrew, spc7110, sa1 };
+// The boards with a board code of the program are numbered as those codes,
+// so that such a simulated board names the record of common/boards.h that
+// reads it; the others follow (board_code says which record reads them).
+enum class Board { lorom = 1, hirom, exhirom, mbit96, homebrew, spc7110, sa1, superfx, cx4, obc1, st010, dsp_lorom, dsp_hirom };
 
-// "lorom", "hirom", "exhirom", "96mbit", "homebrew", "spc7110", "sa1".
+// "lorom", "hirom", "exhirom", "96mbit", "homebrew", "spc7110", "sa1",
+// "superfx", "cx4", "obc1", "st010", "dsp_lorom", "dsp_hirom".
 const char *board_name(Board board);
 std::optional<Board> board_named(const std::string &name);
-// Every board's name, in code order, between the separators.
+// Every board's name, in order, between the separators.
 std::string board_names(const char *separator);
-// Every board, in code order: as many as the program's board table has.
-extern const std::array<Board, board_count> all_boards;
+// Every simulated board, in order.
+extern const std::vector<Board> all_boards;
+// The code of the program's board record that reads it (common/boards.h).
+int board_code(Board board);
+
+// Where a cartridge's header says how much save RAM it has.
+enum class SaveField {
+    size_byte, // the header's size byte
+    expansion, // the extended header's expansion RAM byte; the size byte says none
+    none,      // nowhere: the RAM sits in the chip, and the size byte says none
+};
+
+// The extended header before the header: none, the later one (the header's
+// maker byte 0x33, a maker and game code, expansion RAM and chip subtype), or
+// the early one of the ST010/ST011 games (the title's last byte 0, then
+// zeros but for the chip subtype).
+enum class ExtendedHeader { none, later, early };
 
 // What a board's test cartridges are like: the header's map mode and chip
-// type bytes (without and with save RAM), and the ROM size of the one
-// sfc-devsim makes when it is given no image.
+// type bytes (without and with save RAM), the chip subtype of the custom
+// chips, its extended header, where it says its save size, and the ROM size
+// of the one sfc-devsim makes when it is given no image.
 struct TestCartridge {
     uint8_t map_mode;
     uint8_t chip, chip_with_sram;
     uint32_t rom_size;
+    uint8_t subtype = 0;
+    ExtendedHeader extended = ExtendedHeader::none;
+    SaveField save_field = SaveField::size_byte;
 };
 const TestCartridge &test_cartridge(Board board);
 
-// A board's registers (bank, window and write-protect registers); the boards
-// without any ignore them.
+// A board's registers (bank, window, ROM chip and write-protect registers);
+// the boards without any ignore them.
 constexpr size_t bank_register_count = 5;
 using BankRegisters = std::array<uint8_t, bank_register_count>;
 // Their values at power-up and after every restart.
@@ -45,9 +66,12 @@ BankRegisters power_up_registers(Board board);
 // What one bus address reaches.
 struct BusTarget {
     // data_rom: the SPC7110's data ROM, which follows its 1 MiB of program
-    // ROM in the image and mirrors within itself.
-    enum Kind { open_bus, rom, data_rom, sram, bank_register } kind = open_bus;
-    // ROM, data ROM or SRAM offset before mirroring, or the register's index.
+    // ROM in the image and mirrors within itself. chip: a coprocessor that
+    // answers there with something not simulated (reads 0x00, takes no
+    // writes). save_port: a port of a chip into save RAM at a place its
+    // registers, held in the save RAM itself, pick (the OBC1's).
+    enum Kind { open_bus, rom, data_rom, sram, bank_register, chip, save_port } kind = open_bus;
+    // ROM, data ROM or SRAM offset before mirroring, or the register's or port's index.
     uint32_t offset = 0;
     // Bytes from this address to the end of its window within the bank:
     // the addresses up to there reach consecutive offsets.
@@ -66,6 +90,8 @@ void require_sram_fits(Board board, uint64_t size);
 
 // Value read where nothing drives the bus.
 constexpr uint8_t open_bus_value = 0xFF;
+// Value read where a chip answers with something not simulated.
+constexpr uint8_t chip_value = 0x00;
 
 class Cartridge {
 public:

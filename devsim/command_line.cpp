@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -135,12 +136,25 @@ std::vector<uint8_t> load(const std::string &path, bool *found)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The SRAM size the cartridge's header gives, read as the program reads it;
-// 0 when there is none, or when the ROM is too short to hold the header.
+// The SRAM size the cartridge's header gives, where the board's cartridges
+// say it; 0 when there is none, or when the ROM is too short to hold the header.
 uint32_t header_sram_size(const std::vector<uint8_t> &rom, Board board)
 {
     const uint32_t h = header_area_offset(board) + header_in_area;
-    return h + header::end <= rom.size() ? sram_size_from(rom[h + header::sram_size]) : 0;
+    if (h + header::end > rom.size())
+        return 0;
+    switch (test_cartridge(board).save_field) {
+    case SaveField::size_byte:
+        return sram_size_from(rom[h + header::sram_size]);
+    case SaveField::expansion:
+        // Without an extended header: the 32 KiB of the Super FX games that have none.
+        return rom[h + header::maker] == extended::marker
+                   ? sram_size_from(rom[h - extended::size + extended::expansion_ram])
+                   : 0x8000;
+    case SaveField::none:
+        return sram_capacity(board); // the chip's own RAM, which the header does not count
+    }
+    return 0;
 }
 
 // A file the device keeps: its absolute path, for the write-back at unmount,
@@ -179,7 +193,7 @@ DeviceConfig device_config(const Options &o, VolumeSetup &setup)
         recipe.board = config.board;
         recipe.title = "SFC-DEVSIM DEMO";
         recipe.rom_size = test_cartridge(config.board).rom_size;
-        recipe.sram_size = sram_size.value_or(0x2000);
+        recipe.sram_size = sram_size.value_or(std::min<uint32_t>(0x2000, sram_capacity(config.board)));
         config.rom = build_rom(recipe);
     }
     if (o.app_label)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 
 #include <getopt.h>
@@ -13,9 +14,12 @@ namespace {
 
 void usage(std::ostream &out)
 {
-    out << "usage: sfc-mkrom --output FILE [--board " << devsim::board_names("|") << "]\n"
+    out << "usage: sfc-mkrom --output FILE [--preset NAME] [--board " << devsim::board_names("|") << "]\n"
            "                 [--title TEXT] [--size BYTES] [--sram BYTES] [--seed N] [--bad-checksum]\n"
-           "Sizes take a K or M suffix. Defaults: lorom, 1M of ROM, no SRAM.\n";
+           "Sizes take a K or M suffix. Defaults: lorom, 1M of ROM, no SRAM.\n"
+           "A preset gives a real game's shape (board, header, sizes); the options after it change it:\n";
+    for (const devsim::Preset &p : devsim::presets)
+        out << "  " << std::left << std::setw(14) << p.name << p.games << "\n";
 }
 
 } // namespace
@@ -29,9 +33,10 @@ int main(int argc, char **argv)
         {"size", required_argument, nullptr, 's'},  {"sram", required_argument, nullptr, 'r'},
         {"seed", required_argument, nullptr, 'n'},  {"output", required_argument, nullptr, 'o'},
         {"bad-checksum", no_argument, nullptr, 'x'}, {"help", no_argument, nullptr, 'h'},
+        {"preset", required_argument, nullptr, 'p'},
         {nullptr, 0, nullptr, 0},
     };
-    for (int c; (c = getopt_long(argc, argv, "b:t:s:r:n:o:xh", options, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, "b:t:s:r:n:o:xhp:", options, nullptr)) != -1;) {
         std::optional<uint32_t> size;
         switch (c) {
         case 'b':
@@ -40,6 +45,13 @@ int main(int argc, char **argv)
                 break;
             }
             std::cerr << "sfc-mkrom: unknown board " << optarg << "\n";
+            return 2;
+        case 'p':
+            if (const devsim::Preset *preset = devsim::preset_named(optarg)) {
+                recipe = preset->recipe;
+                break;
+            }
+            std::cerr << "sfc-mkrom: unknown preset " << optarg << "\n";
             return 2;
         case 't':
             recipe.title = optarg;

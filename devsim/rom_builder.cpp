@@ -25,11 +25,42 @@ uint32_t header_at(Board board)
     return header_area_offset(board) + header_in_area;
 }
 
-// A simulated board's number is the program's board code, whose record says
-// how the board's games sum their checksum.
+// The program's record of the board says how the board's games sum their checksum.
 ChecksumRule checksum_rule(Board board)
 {
-    return find_board(int(board))->checksum;
+    return find_board(board_code(board))->checksum;
+}
+
+void put_text(uint8_t *to, const std::string &text, size_t size)
+{
+    std::fill_n(to, size, ' ');
+    std::copy_n(text.begin(), std::min(text.size(), size), to);
+}
+
+// The extended header and the size fields that say the save RAM's size.
+void put_save_and_extended_header(uint8_t *header, const RomSpec &recipe)
+{
+    const TestCartridge &c = test_cartridge(recipe.board);
+    const uint8_t save_exponent = uint8_t(recipe.sram_size ? exponent_for(recipe.sram_size) : 0);
+    header[header::sram_size] = c.save_field == SaveField::size_byte ? save_exponent : 0;
+    std::fill(header + header::sram_size + 1, header + header::complement, 0); // country, maker, version
+    uint8_t *x = header - extended::size;
+    switch (recipe.extended.value_or(c.extended)) {
+    case ExtendedHeader::none:
+        return;
+    case ExtendedHeader::later:
+        header[header::maker] = extended::marker;
+        std::fill_n(x, extended::size, 0);
+        put_text(x + extended::maker, "00", 2);
+        put_text(x + extended::game_code, recipe.game_code, extended::game_code_size);
+        x[extended::expansion_ram] = c.save_field == SaveField::expansion ? save_exponent : 0;
+        break;
+    case ExtendedHeader::early:
+        header[header::title + header::title_size - 1] = 0;
+        std::fill_n(x, extended::size, 0);
+        break;
+    }
+    x[extended::chip_subtype] = recipe.chip_subtype.value_or(c.subtype);
 }
 
 // Entry b is the index of the CRC-32 table entry whose top byte is b: no two
@@ -43,6 +74,51 @@ std::array<uint8_t, 256> entries_by_top_byte()
 }
 
 } // namespace
+
+namespace {
+
+RomSpec shaped(Board board, const char *title, uint32_t rom_size, uint32_t sram_size, uint8_t chip,
+               std::optional<ExtendedHeader> extended = std::nullopt)
+{
+    RomSpec r;
+    r.board = board;
+    r.title = title;
+    r.rom_size = rom_size;
+    r.sram_size = sram_size;
+    r.chip_type = chip;
+    r.extended = extended;
+    return r;
+}
+
+} // namespace
+
+const std::vector<Preset> presets = {
+    {"starfox", "Star Fox / Starwing (MARIO chip, no extended header, 32 KiB of RAM without battery)",
+     shaped(Board::superfx, "STAR FOX", 0x100000, 0x8000, 0x13, ExtendedHeader::none)},
+    {"stuntracefx", "Stunt Race FX (GSU-1, 64 KiB of battery-backed RAM)",
+     shaped(Board::superfx, "STUNT RACE FX", 0x100000, 0x10000, 0x1A)},
+    {"yoshi", "Yoshi's Island (GSU-2, 32 KiB of battery-backed RAM)",
+     shaped(Board::superfx, "YOSHI'S ISLAND", 0x200000, 0x8000, 0x15)},
+    {"wintergold", "Winter Gold (GSU-2, 64 KiB of battery-backed RAM)",
+     shaped(Board::superfx, "WINTER GOLD", 0x200000, 0x10000, 0x15)},
+    {"megamanx2", "Mega Man X2 / Rockman X2 (CX4, 1.5 MiB on two ROM chips)",
+     shaped(Board::cx4, "MEGAMAN X2", 0x180000, 0, 0xF3)},
+    {"megamanx3", "Mega Man X3 / Rockman X3 (CX4, 2 MiB on one ROM chip)",
+     shaped(Board::cx4, "MEGAMAN X3", 0x200000, 0, 0xF3)},
+    {"metalcombat", "Metal Combat: Falcon's Revenge (OBC1, 8 KiB save)",
+     shaped(Board::obc1, "METAL COMBAT", 0x200000, 0x2000, 0x25)},
+    {"st010", "F1 ROC II and Hayazashi Nidan Morita Shougi (ST010/ST011, the chip's 4 KiB save)",
+     shaped(Board::st010, "F1 ROC II", 0x100000, 0x1000, 0xF6)},
+    {"dsp", "LoROM with a DSP and a save (SHVC-1B5B)", shaped(Board::dsp_lorom, "DSP LOROM", 0x100000, 0x8000, 0x05)},
+};
+
+const Preset *preset_named(const std::string &name)
+{
+    for (const Preset &p : presets)
+        if (name == p.name)
+            return &p;
+    return nullptr;
+}
 
 uint32_t header_area_offset(Board board)
 {
@@ -80,13 +156,11 @@ std::vector<uint8_t> build_rom(const RomSpec &recipe)
     }
 
     uint8_t *header = rom.data() + h;
-    std::fill_n(header + header::title, header::title_size, ' ');
-    std::copy_n(recipe.title.begin(), std::min<size_t>(recipe.title.size(), header::title_size), header + header::title);
+    put_text(header + header::title, recipe.title, header::title_size);
     header[header::map_mode] = recipe.map_mode.value_or(default_map_mode(recipe.board));
     header[header::chip_type] = recipe.chip_type.value_or(default_chip_type(recipe));
     header[header::rom_size] = uint8_t(exponent_for(recipe.rom_size));
-    header[header::sram_size] = uint8_t(recipe.sram_size ? exponent_for(recipe.sram_size) : 0);
-    std::fill(header + header::sram_size + 1, header + header::complement, 0); // region, maker, version
+    put_save_and_extended_header(header, recipe);
     // The checksum and its complement always add 0x1FE to the sum, whatever they hold.
     put_le(header + header::complement, 0xFFFF, 2);
     put_le(header + header::checksum, 0x0000, 2);

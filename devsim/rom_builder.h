@@ -16,12 +16,25 @@ struct RomSpec {
     Board board = Board::lorom;
     std::string title = "DEVSIM TEST CART";  // 21 bytes in the header, space padded
     uint32_t rom_size = 0x100000;             // bytes
-    uint32_t sram_size = 0;                   // bytes; only for the header field
+    uint32_t sram_size = 0;                   // bytes; only for the header's fields
     std::optional<uint8_t> map_mode;          // default: the board's usual value
     std::optional<uint8_t> chip_type;         // default: the board's usual chip (0x02 with SRAM, else 0x00, on plain boards)
+    std::optional<uint8_t> chip_subtype;      // default: the board's (0 on boards without a custom chip)
+    std::optional<ExtendedHeader> extended;   // default: the board's
+    std::string game_code = "ASIM";           // 4 letters, in a later extended header
     uint32_t seed = 1;                        // of the payload
     bool bad_checksum = false;                // a checksum (with its complement) one off the right one
 };
+
+// Cartridges shaped like real games: their board, header bytes, extended
+// header and sizes (devsim/README.md, "Test cartridges").
+struct Preset {
+    const char *name;  // for sfc-mkrom --preset
+    const char *games; // whose shape it has
+    RomSpec recipe;
+};
+extern const std::vector<Preset> presets;
+const Preset *preset_named(const std::string &name);
 
 // ROM offset behind bus 00:E000, the start of the header area
 // (common/snes_header.h).

@@ -93,14 +93,29 @@ bool FamicomThread::run_job()
 bool FamicomThread::write_save()
 {
     const ReadSave read_save = [this](uint8_t *into) { return read_save_into(into); };
-    const bool written = save.load(file_name, buffer, ram_size, say()) &&
-                         save.back_up(read_save, cartridge, ram_size, say()) && run_script(kind) &&
-                         (!(verify || board_->verify_save_writes) ||
-                          save.read_back(read_save, buffer, ram_size, say()));
+    bool written = save.load(file_name, buffer, ram_size, say()) &&
+                   save.back_up(read_save, cartridge, ram_size, say()) && run_script(kind);
+    if (written) {
+        say_hidden_save();
+        if (verify || board_->verify_save_writes)
+            written = save.read_back(read_save, buffer, ram_size, *board_, say());
+    }
     // Whatever went wrong once the backup was made, the user learns where the old save is.
     if (!written && !save.backup.isEmpty())
         emit log(tr("The save the cartridge held before is kept in %1").arg(save.backup));
     return written;
+}
+
+void FamicomThread::say_hidden_save()
+{
+    const uint32_t at = board_->hidden_save_at, size = board_->hidden_save_size;
+    if (size == 0 || uint32_t(ram_size) <= at)
+        return;
+    emit log(tr("Save bytes 0x%1-0x%2 sit behind the %3's registers, where no address reaches them: the cartridge "
+                "keeps its own there.")
+                 .arg(at, 0, 16)
+                 .arg(at + size - 1, 0, 16)
+                 .arg(QLatin1String(board_->profile_name)));
 }
 
 bool FamicomThread::read_into_file(int size, std::future<std::shared_ptr<const DatFiles>> &dats)

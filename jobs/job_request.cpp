@@ -41,6 +41,8 @@ QString job_refusal(int kind, const BoardInfo *board, int rom_size, int ram_size
     if (!rom && size == 0)
         return tr("This cartridge has no save RAM.");
     const uint32_t reach = rom ? board->rom_reach : board->sram_reach;
+    if (reach == 0)
+        return tr("The %1 board has no save RAM.").arg(QLatin1String(board->profile_name));
     if (size < 0 || uint32_t(size) > reach)
         // Beyond its reach a board shows mirrors or open bus, never the cartridge.
         return tr("The %1 board reaches %2 of %3; the profile asks for %4.")
@@ -58,6 +60,12 @@ QString no_device_line()
 
 QString job_script(const JobOrder &order, const Say &say)
 {
+    // Read as another board, such a cartridge would give a wrong image or save without a word.
+    if (order.chip.unsupported()) {
+        say(tr("This cartridge has a %1: its board is not supported, nothing was read.")
+                .arg(QString::fromStdString(order.chip.name())));
+        return {};
+    }
     const QString refusal = job_refusal(order.kind, order.board, order.rom_size, order.ram_size);
     if (!refusal.isEmpty()) {
         say(refusal);

@@ -3,6 +3,7 @@
 // says is written here once.
 #pragma once
 
+#include "common/chips.h"
 #include "script/job_record.h"
 
 #include <QString>
@@ -27,6 +28,7 @@ struct JobOrder {
     bool verify = false;              // read a save write back
     QStringList dat_folders;          // besides the data folder's dat/
     int passes = 1;                   // how many times a dump reads the cartridge
+    CartridgeChip chip;               // the chip Info found; one no board reads refuses the job
 };
 
 // Why the order cannot run on its board, in one line; "" when it can. A board
@@ -34,7 +36,7 @@ struct JobOrder {
 QString job_refusal(int kind, const BoardInfo *board, int rom_size, int ram_size);
 
 // What is asked before the file is: the board's mapper script, or "" having
-// said why no job can run (the order's refusal; "Not exists script file :",
+// said why no job can run (a chip no board reads; the order's refusal; "Not exists script file :",
 // the places looked in and the rule; or another operation holding the device).
 QString job_script(const JobOrder &order, const Say &say);
 

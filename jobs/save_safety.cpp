@@ -1,6 +1,7 @@
 #include "jobs/save_safety.h"
 
 #include "cartridge/header_reader.h"
+#include "common/boards.h"
 #include "common/crc32.h"
 #include "jobs/data_folder.h"
 #include "jobs/user_files.h"
@@ -75,7 +76,8 @@ bool SaveSafety::back_up(const ReadSave &read_save, const CartInfo &cartridge, i
     return true;
 }
 
-bool SaveSafety::read_back(const ReadSave &read_save, const uint8_t *written, int size, const Say &say)
+bool SaveSafety::read_back(const ReadSave &read_save, const uint8_t *written, int size, const BoardInfo &board,
+                           const Say &say)
 {
     const platform::DirectBuffer back{size_t(size)};
     read_back_done = reads_back = false;
@@ -84,8 +86,10 @@ bool SaveSafety::read_back(const ReadSave &read_save, const uint8_t *written, in
         return false;
     }
     int first = -1, differ = 0;
+    const uint32_t hidden_end = board.hidden_save_at + board.hidden_save_size;
     for (int i = 0; i < size; ++i) {
-        if (back.data()[i] != written[i]) {
+        const bool hidden = uint32_t(i) >= board.hidden_save_at && uint32_t(i) < hidden_end;
+        if (!hidden && back.data()[i] != written[i]) {
             if (first < 0)
                 first = i;
             ++differ;

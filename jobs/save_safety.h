@@ -28,8 +28,10 @@ struct SaveSafety {
     // Reads the cartridge's save and keeps it in the data folder's saves/,
     // named after the title and the time; nothing is written without it.
     bool back_up(const ReadSave &read_save, const CartInfo &cartridge, int size, const Say &say);
-    // Reads the save just written back and compares it with what was written.
-    bool read_back(const ReadSave &read_save, const uint8_t *written, int size, const Say &say);
+    // Reads the save just written back and compares it with what was written,
+    // but for the bytes the board hides behind its registers.
+    bool read_back(const ReadSave &read_save, const uint8_t *written, int size, const BoardInfo &board,
+                   const Say &say);
     // Says so when a save read found nothing but one byte value.
     void flag_blank(const uint8_t *save, int size, const Say &say);
 };

@@ -51,6 +51,12 @@ function lorom_rom_at(o)
     return [(bank << 16) | 0x8000 | (o & 0x7FFF), 0x8000 - (o & 0x7FFF)];
 }
 
+// LoROM-style ROM from bank 00 up, for the boards that decode only the lower banks.
+function low_lorom_rom_at(o)
+{
+    return [((o >> 15) << 16) | 0x8000 | (o & 0x7FFF), 0x8000 - (o & 0x7FFF)];
+}
+
 // SRAM in windows of `window` bytes at `start` of consecutive banks from `first_bank`.
 function sram_windows(o, first_bank, start, window)
 {

@@ -10,23 +10,25 @@ dofile(dir + "sfc_common.nut");
 
 PROGRAM_ROM <- 0x100000;
 
-function set_data_windows(d, first_chunk)
-{
-    cpu_write(d, 0x4831, first_chunk, 0x4832, first_chunk + 1, 0x4833, first_chunk + 2);
-}
-
+// As the open reader reads the real cartridges: C0-DF first, as at power-up
+// (the program ROM, then data chunk 0, which 4831 and the 1 MiB of data ROM
+// that 4834 powers up with show); only then 4834, set to reach the largest
+// data ROM (bits 0-1: 8 MiB; bit 2 clear, so that D0-DF keep data ROM), and
+// E0-FF for chunks 1 and 2 as 4832 and 4833 power up; each further chunk
+// through 4833 at F0-FF. Then 4833 and 4834 back to their power-up values.
 function cpu_dump(d, rom_size, size)
 {
-    walk(d, min(PROGRAM_ROM, rom_size), ROM_PIECE, function(o) { return [0xC00000 + o, PROGRAM_ROM - o]; }, cpu_read);
-    // The largest data ROM size (bits 0-1: 8 MiB; bit 2 clear, so that D0-DF
-    // show data ROM), then three chunks at a time, then every register back
-    // to its power-up state.
+    local at_power_up = min(PROGRAM_ROM + 0x100000, rom_size);
+    walk(d, at_power_up, ROM_PIECE, function(o) { return [0xC00000 + o, 0x200000 - o]; }, cpu_read);
+    if (rom_size <= at_power_up)
+        return;
     cpu_write(d, 0x4834, 0x03);
-    for (local offset = PROGRAM_ROM; offset < rom_size; offset += 0x300000) {
-        set_data_windows(d, (offset - PROGRAM_ROM) >> 20);
-        walk(d, min(0x300000, rom_size - offset), ROM_PIECE, function(o) { return [0xD00000 + o, 0x300000 - o]; }, cpu_read);
+    walk(d, min(0x200000, rom_size - at_power_up), ROM_PIECE, function(o) { return [0xE00000 + o, 0x200000 - o]; }, cpu_read);
+    for (local offset = at_power_up + 0x200000; offset < rom_size; offset += 0x100000) {
+        cpu_write(d, 0x4833, (offset - PROGRAM_ROM) >> 20);
+        walk(d, min(0x100000, rom_size - offset), ROM_PIECE, function(o) { return [0xF00000 + o, 0x100000 - o]; }, cpu_read);
     }
-    set_data_windows(d, 0);
+    cpu_write(d, 0x4833, 0x02);
     cpu_write(d, 0x4834, 0x00);
 }
 

@@ -14,6 +14,8 @@ namespace {
 struct Fields {
     int map_mode = -1, chip = -1, rom_exponent = -1, sram_exponent = -1;
     const char *title = nullptr; // 21 bytes, written as they are
+    int subtype = -1;            // the extended header's chip subtype (00:FFBF)
+    const char *game_code = nullptr; // 4 bytes of a later extended header, whose marker it sets
 };
 
 // A LoROM test cartridge with the given header fields, its area read as the Info button does.
@@ -33,6 +35,11 @@ struct Served {
         if (f.rom_exponent >= 0) header[header::rom_size] = uint8_t(f.rom_exponent);
         if (f.sram_exponent >= 0) header[header::sram_size] = uint8_t(f.sram_exponent);
         if (f.title) std::memcpy(header, f.title, 21);
+        if (f.subtype >= 0) header[-1] = uint8_t(f.subtype);
+        if (f.game_code) {
+            header[header::maker] = 0x33;
+            std::memcpy(header - 0x0E, f.game_code, 4);
+        }
         if (force_crc) devsim::force_header_area_crc(rom, recipe.board, force_crc);
         devsim::DeviceConfig config;
         config.rom = rom;
@@ -60,27 +67,31 @@ TEST(HeaderReader, DecodesMapModesChipTypesExponentsAndSram)
         {"0x25 is ExHiROM", {0x25, 0x02, 0x0D, 0x03}, 3, 8388608, 8192, true},
         {"0x23 is the SA-1", {0x23, 0x35, 0x0B, 0x03}, 7, 2097152, 8192, true},
         {"0x23 is the SA-1 whatever the chip", {0x23, 0x00, 0x0B, 0x00}, 7, 2097152, 0, true},
-        // Chips 0x34 and 0x35 are SA-1 games' in every reference; 0x32 and 0x33 only in some.
+        // Chips 0x32-0x35 are the SA-1's.
         {"chip 0x34 is the SA-1", {0x20, 0x34, 0x0B, 0x00}, 7, 2097152, 0, true},
         {"chip 0x35 is the SA-1", {0x30, 0x35, 0x0B, 0x03}, 7, 2097152, 8192, true},
-        {"chip 0x33 is not", {0x20, 0x33, 0x0B, 0x00}, 1, 2097152, 0, true},
-        {"chip 0x32 is not", {0x20, 0x32, 0x0B, 0x00}, 1, 2097152, 0, true},
+        {"chip 0x33 is the SA-1", {0x20, 0x33, 0x0B, 0x00}, 7, 2097152, 0, true},
+        {"chip 0x32 is the SA-1", {0x20, 0x32, 0x0B, 0x00}, 7, 2097152, 0, true},
         {"0x31", {0x31, 0x00, 0x0A, 0x00}, 2, 1048576, 0, true},
         {"0x30", {0x30, 0x00, 0x0A, 0x00}, 1, 1048576, 0, true},
         {"0x41 is outside 0x20-0x3F", {0x41, 0x00, 0x0A, 0x00}, 1, 1048576, 0, true},
         // The 3 MiB game's header says 4 MiB; a 2 MiB one's says 2 MiB.
-        {"0x3A with 0xF5 saying 4 MiB: 24 Mbit", {0x3A, 0xF5, 0x0C, 0x03}, 6, 3145728, 8192, true},
-        {"0x3A with 0xF5 saying 2 MiB: the exponent", {0x3A, 0xF5, 0x0B, 0x03}, 6, 2097152, 8192, true},
-        {"0x3A with 0xF9 is the SPC7110", {0x3A, 0xF9, 0x0A, 0x03}, 6, 5242880, 8192, true},
+        {"0x3A with 0xF5 saying 4 MiB: 24 Mbit", {0x3A, 0xF5, 0x0C, 0x03, nullptr, 0x00}, 6, 3145728, 8192, true},
+        {"0x3A with 0xF5 saying 2 MiB: the exponent", {0x3A, 0xF5, 0x0B, 0x03, nullptr, 0x00}, 6, 2097152, 8192, true},
+        {"0x3A with 0xF9 is the SPC7110", {0x3A, 0xF9, 0x0A, 0x03, nullptr, 0x00}, 6, 5242880, 8192, true},
         {"0x3A with another chip is HiROM", {0x3A, 0x02, 0x0A, 0x00}, 2, 1048576, 0, true},
-        {"0xF5 without the flag uses the exponent", {0x20, 0xF5, 0x0A, 0x00}, 1, 1048576, 0, true},
-        {"0xF9 with 0x35: ExHiROM by the exponent", {0x35, 0xF9, 0x0B, 0x00}, 3, 2097152, 0, true},
+        {"0xF5 on another map mode: the SPC7110 by the exponent", {0x20, 0xF5, 0x0A, 0x00, nullptr, 0x00}, 6,
+         1048576, 0, true},
+        {"0xF9 on 0x35: the SPC7110 by the exponent", {0x35, 0xF9, 0x0B, 0x00, nullptr, 0x00}, 6, 2097152, 0, true},
         {"0x45 is the S-DD1 at 48 Mbit", {0x20, 0x45, 0x0A, 0x01}, 4, 6291456, 2048, true},
         {"0x43 is the S-DD1 by the exponent", {0x31, 0x43, 0x0C, 0x03}, 4, 4194304, 8192, true},
-        {"0xF3, tenth character 2", {0x20, 0xF3, 0x0A, 0x00, "ABCDEFGHI2           "}, 1, 1572864, 0, true},
-        {"0xF3, tenth character 3", {0x20, 0xF3, 0x0A, 0x00, "ABCDEFGHI3           "}, 1, 2097152, 0, true},
-        {"0xF3, tenth character B", {0x20, 0xF3, 0x0A, 0x00, "ABCDEFGHIB           "}, 1, 1572864, 0, true},
-        {"0xF3, tenth character A: the exponent", {0x20, 0xF3, 0x0B, 0x00, "ABCDEFGHIA           "}, 1, 2097152, 0, true},
+        {"0xF3, tenth character 2", {0x20, 0xF3, 0x0A, 0x00, "ABCDEFGHI2           ", 0x10}, 9, 1572864, 0, true},
+        {"0xF3, tenth character 3", {0x20, 0xF3, 0x0A, 0x00, "ABCDEFGHI3           ", 0x10}, 9, 2097152, 0, true},
+        {"0xF3, tenth character B", {0x20, 0xF3, 0x0A, 0x00, "ABCDEFGHIB           ", 0x10}, 9, 1572864, 0, true},
+        {"0xF3, tenth character A: the exponent", {0x20, 0xF3, 0x0B, 0x00, "ABCDEFGHIA           ", 0x10}, 9,
+         2097152, 0, true},
+        {"0xF3 of another subtype: the exponent", {0x20, 0xF3, 0x0B, 0x00, "ABCDEFGHI2           ", 0x11}, 1,
+         2097152, 0, true},
         {"exponent 0x06 gives nothing", {0x20, 0x00, 0x06, 0x00}, 1, 0, 0, false},
         {"exponent 0x0D", {0x20, 0x00, 0x0D, 0x00}, 1, 8388608, 0, true},
         {"exponent 0x16 overflows to 0", {0x20, 0x00, 0x16, 0x00}, 1, 0, 0, false},
@@ -88,8 +99,12 @@ TEST(HeaderReader, DecodesMapModesChipTypesExponentsAndSram)
         {"SRAM exponent 0x15", {0x20, 0x02, 0x0A, 0x15}, 1, 1048576, 0x80000000u, true},
         {"SRAM exponent 0x16 overflows to 0", {0x20, 0x02, 0x0A, 0x16}, 1, 1048576, 0, true},
         // The test cartridges leave the extended header's marker at 00:FFDA 0.
-        {"Super FX without the marker", {0x20, 0x13, 0x0A, 0x00}, 1, 1048576, 32768, true},
-        {"Super FX titled STARFOX2", {0x20, 0x1A, 0x0A, 0x00, "STARFOX2             "}, 1, 1048576, 65536, true},
+        {"Super FX without the marker", {0x20, 0x13, 0x0A, 0x00}, 8, 1048576, 32768, true},
+        {"Super FX titled STARFOX2", {0x20, 0x1A, 0x0A, 0x00, "STARFOX2             "}, 8, 1048576, 65536, true},
+        // The ST010/ST011 keep 4 KiB in the chip, which the header's size byte does not count.
+        {"0xF6 of subtype 1 is the ST010/ST011", {0x20, 0xF6, 0x0A, 0x00, nullptr, 0x01}, 11, 1048576, 4096, true},
+        {"0x25 is the OBC1", {0x20, 0x25, 0x0B, 0x03}, 10, 2097152, 8192, true},
+        {"a DSP is read as its map mode says", {0x21, 0x05, 0x0A, 0x01}, 2, 1048576, 2048, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,6 +119,63 @@ TEST(HeaderReader, DecodesMapModesChipTypesExponentsAndSram)
         EXPECT_TRUE(info.name.isEmpty());
         EXPECT_EQ(info.romCrc, 0u);
         EXPECT_EQ(info.headerCrc, 0u);
+    }
+}
+
+// What the header names beside ROM and RAM, as Info says it, and whether a
+// board of the program reads it; a chip without one leaves the board its map
+// mode says in the profile, for the user to pick by hand.
+TEST(HeaderReader, NamesTheChipAndWhetherABoardReadsIt)
+{
+    const struct {
+        const char *what;
+        Fields fields;
+        std::string chip; // "" when there is none
+        bool battery, unsupported;
+        int mmc;
+    } cases[] = {
+        {"ROM and battery-backed RAM", {0x20, 0x02, 0x0A, 0x03}, "", true, false, 1},
+        {"a DSP", {0x20, 0x03, 0x0A, 0x00}, "DSP", false, false, 1},
+        {"a DSP with a save", {0x21, 0x05, 0x0A, 0x01}, "DSP", true, false, 2},
+        {"the MARIO chip", {0x20, 0x13, 0x0A, 0x00}, "Super FX (MARIO chip)", false, false, 8},
+        {"a GSU without battery on 2 MiB", {0x20, 0x14, 0x0B, 0x00}, "Super FX (GSU-2)", false, false, 8},
+        {"a GSU on 1 MiB", {0x20, 0x15, 0x0A, 0x00}, "Super FX (GSU-1)", true, false, 8},
+        {"a GSU on 2 MiB", {0x20, 0x15, 0x0B, 0x00}, "Super FX (GSU-2)", true, false, 8},
+        {"the GSU-1 of 0x1A", {0x20, 0x1A, 0x0A, 0x00}, "Super FX (GSU-1)", true, false, 8},
+        {"the OBC1", {0x20, 0x25, 0x0B, 0x03}, "OBC1", true, false, 10},
+        {"the SA-1", {0x23, 0x35, 0x0B, 0x03}, "SA-1", true, false, 7},
+        {"the S-DD1", {0x32, 0x43, 0x0C, 0x00}, "S-DD1", false, false, 4},
+        {"the S-RTC alone", {0x35, 0x55, 0x0C, 0x03}, "S-RTC", true, true, 3},
+        {"the Super Game Boy", {0x20, 0xE3, 0x09, 0x00}, "Super Game Boy", false, false, 1},
+        {"the Super Game Boy 2, by its game code", {0x20, 0x00, 0x09, 0x00, nullptr, -1, "042J"}, "Super Game Boy 2",
+         false, false, 1},
+        {"the Satellaview BS-X", {0x20, 0xE5, 0x09, 0x03}, "Satellaview BS-X", true, true, 1},
+        {"Nintendo Power, by its game code", {0x20, 0x02, 0x0C, 0x03, nullptr, -1, "MENU"}, "Nintendo Power", true,
+         true, 1},
+        {"a data pack slot, by its game code", {0x20, 0x02, 0x0A, 0x03, nullptr, -1, "ZBJJ"},
+         "Satellaview data pack slot", true, true, 1},
+        {"an old two-letter code beginning with Z is none", {0x20, 0x02, 0x0A, 0x03, nullptr, -1, "ZB  "}, "", true,
+         false, 1},
+        {"the CX4", {0x20, 0xF3, 0x0B, 0x00, nullptr, 0x10}, "CX4", false, false, 9},
+        {"the SPC7110", {0x3A, 0xF5, 0x0B, 0x03, nullptr, 0x00}, "SPC7110", true, false, 6},
+        {"the SPC7110 with its clock", {0x3A, 0xF9, 0x0B, 0x03, nullptr, 0x00}, "SPC7110 with real-time clock", true,
+         false, 6},
+        {"the ST010/ST011", {0x20, 0xF6, 0x0A, 0x00, nullptr, 0x01}, "ST010/ST011", true, false, 11},
+        {"the ST018", {0x20, 0xF5, 0x0B, 0x03, nullptr, 0x02}, "ST018", true, true, 1},
+        {"a custom chip of an unknown subtype", {0x20, 0xF5, 0x0B, 0x03, nullptr, 0x07}, "coprocessor 0xF5", false,
+         true, 1},
+        {"an unknown chip byte", {0x21, 0x77, 0x0B, 0x03}, "coprocessor 0x77", false, true, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Served served(c.fields);
+        CartInfo info;
+        ASSERT_TRUE(identifyCartridge(served.area.data(), info));
+        EXPECT_EQ(info.chip.name(), c.chip);
+        ASSERT_NE(info.chip.info, nullptr);
+        EXPECT_EQ(info.chip.info->battery, c.battery);
+        EXPECT_EQ(info.chip.unsupported(), c.unsupported);
+        EXPECT_EQ(info.mmcType, c.mmc);
     }
 }
 

@@ -30,6 +30,18 @@ devsim::DeviceConfig cart(devsim::Board board, uint32_t rom_size, uint32_t sram_
     return config;
 }
 
+// A cartridge shaped like a real game (devsim's presets), its SRAM erased.
+devsim::DeviceConfig shaped(const char *preset, uint8_t chip_subtype = 0)
+{
+    devsim::RomSpec recipe = devsim::preset_named(preset)->recipe;
+    recipe.chip_subtype = chip_subtype ? std::optional<uint8_t>(chip_subtype) : recipe.chip_subtype;
+    devsim::DeviceConfig config;
+    config.board = recipe.board;
+    config.rom = devsim::build_rom(recipe);
+    config.sram.assign(recipe.sram_size, 0xFF);
+    return config;
+}
+
 // The profile as the panel's three lists would show it.
 QStringList labels(const Profile &p)
 {
@@ -78,7 +90,7 @@ TEST(InfoReport, ConsoleLinesAndTheProfileAfterEachOutcome)
          [](devsim::InProcessBackend &b) { b.add_device('D', cart(devsim::Board::mbit96, 0x800000, 0x2000)); },
          device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: DEVSIM TEST CART     ",
                                     "Year: unknow", "Publisher: unknow", "MMC Type: Star Ocean 96Mbit",
-                                    "ROM Size: 8192KB", "RAM Size: 8KB",
+                                    "Chip: S-DD1", "ROM Size: 8192KB", "RAM Size: 8KB",
                                     "The profile has no ROM size of 64 Mbit: it keeps 8 Mbit.", "<hr><br>"},
          {"96MROM", "8 Mbit", "8 K"}},
         {"an ExHiROM test cartridge: its header's exponent says more than the board reaches",
@@ -92,20 +104,21 @@ TEST(InfoReport, ConsoleLinesAndTheProfileAfterEachOutcome)
         {"an SPC7110 test cartridge",
          [](devsim::InProcessBackend &b) { b.add_device('D', cart(devsim::Board::spc7110, 0x500000, 0x2000)); },
          device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: DEVSIM TEST CART     ",
-                                    "Year: unknow", "Publisher: unknow", "MMC Type: spc7110", "ROM Size: 5120KB",
+                                    "Year: unknow", "Publisher: unknow", "MMC Type: spc7110",
+                                    "Chip: SPC7110 with real-time clock, battery", "ROM Size: 5120KB",
                                     "RAM Size: 8KB", "<hr><br>"},
          {"SPC7110", "40 Mbit", "8 K"}},
         {"an SA-1 test cartridge",
          [](devsim::InProcessBackend &b) { b.add_device('D', cart(devsim::Board::sa1, 0x200000, 0x8000)); },
          device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: DEVSIM TEST CART     ",
-                                    "Year: unknow", "Publisher: unknow", "MMC Type: sa1", "ROM Size: 2048KB",
-                                    "RAM Size: 32KB", "<hr><br>"},
+                                    "Year: unknow", "Publisher: unknow", "MMC Type: sa1", "Chip: SA-1, battery",
+                                    "ROM Size: 2048KB", "RAM Size: 32KB", "<hr><br>"},
          {"SA1", "16 Mbit", "32 K"}},
         {"an S-DD1 test cartridge whose exponent rounds 12 MiB up to 16",
          [](devsim::InProcessBackend &b) { b.add_device('D', cart(devsim::Board::mbit96, 0xC00000, 0x2000)); },
          device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: DEVSIM TEST CART     ",
                                     "Year: unknow", "Publisher: unknow", "MMC Type: Star Ocean 96Mbit",
-                                    "ROM Size: 16384KB", "RAM Size: 8KB",
+                                    "Chip: S-DD1", "ROM Size: 16384KB", "RAM Size: 8KB",
                                     "ROM size beyond what the 96MROM board reaches (96 Mbit): the profile takes 96 Mbit.",
                                     "<hr><br>"},
          {"96MROM", "96 Mbit", "8 K"}},
@@ -133,6 +146,62 @@ TEST(InfoReport, ConsoleLinesAndTheProfileAfterEachOutcome)
                                     "Year: 1991", "Publisher: Nintendo", "MMC Type: lorom", "ROM Size: 512KB",
                                     "RAM Size: 2KB", "<hr><br>"},
          {"LOROM", "4 Mbit", "2 K"}},
+        // The coprocessor boards, as their games' headers say them.
+        {"shaped like Yoshi's Island: a GSU-2, its save RAM's size in the extended header",
+         [](devsim::InProcessBackend &b) { b.add_device('D', shaped("yoshi")); },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: YOSHI'S ISLAND       ",
+                                    "Year: unknow", "Publisher: unknow", "MMC Type: superfx",
+                                    "Chip: Super FX (GSU-2), battery", "ROM Size: 2048KB", "RAM Size: 32KB",
+                                    "<hr><br>"},
+         {"SUPERFX", "16 Mbit", "32 K"}},
+        {"shaped like Star Fox: the MARIO chip, no extended header",
+         [](devsim::InProcessBackend &b) { b.add_device('D', shaped("starfox")); },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: STAR FOX             ",
+                                    "Year: unknow", "Publisher: unknow", "MMC Type: superfx",
+                                    "Chip: Super FX (MARIO chip)", "ROM Size: 1024KB", "RAM Size: 32KB", "<hr><br>"},
+         {"SUPERFX", "8 Mbit", "32 K"}},
+        {"shaped like Mega Man X2: the CX4, 12 Mbit by the title's tenth character",
+         [](devsim::InProcessBackend &b) { b.add_device('D', shaped("megamanx2")); },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: MEGAMAN X2           ",
+                                    "Year: unknow", "Publisher: unknow", "MMC Type: cx4", "Chip: CX4",
+                                    "ROM Size: 1536KB", "RAM Size: 0KB", "<hr><br>"},
+         {"CX4", "12 Mbit", "None"}},
+        {"shaped like Metal Combat: the OBC1",
+         [](devsim::InProcessBackend &b) { b.add_device('D', shaped("metalcombat")); },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: METAL COMBAT         ",
+                                    "Year: unknow", "Publisher: unknow", "MMC Type: obc1", "Chip: OBC1, battery",
+                                    "ROM Size: 2048KB", "RAM Size: 8KB", "<hr><br>"},
+         {"OBC1", "16 Mbit", "8 K"}},
+        {"an ST010 game: 4 KiB in the chip, though the header's size byte says none",
+         [](devsim::InProcessBackend &b) { b.add_device('D', shaped("st010")); },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: F1 ROC II           ",
+                                    "Year: unknow", "Publisher: unknow", "MMC Type: st010",
+                                    "Chip: ST010/ST011, battery", "ROM Size: 1024KB", "RAM Size: 4KB", "<hr><br>"},
+         {"ST010", "8 Mbit", "4 K"}},
+        {"a chip no board reads: named, and the board its map mode says left to be picked",
+         [](devsim::InProcessBackend &b) {
+             devsim::RomSpec recipe;
+             recipe.sram_size = 0x8000;
+             recipe.chip_type = 0xF5;
+             recipe.chip_subtype = 0x02;
+             recipe.extended = devsim::ExtendedHeader::later;
+             devsim::DeviceConfig config;
+             config.rom = devsim::build_rom(recipe);
+             b.add_device('D', config);
+         },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: DEVSIM TEST CART     ",
+                                    "Year: unknow", "Publisher: unknow", "MMC Type: lorom", "Chip: ST018, battery",
+                                    "Its board is not supported: jobs are refused unless a board is picked by hand.",
+                                    "ROM Size: 1024KB", "RAM Size: 32KB", "<hr><br>"},
+         {"LOROM", "8 Mbit", "32 K"}},
+        {"a custom chip of an unknown kind",
+         [](devsim::InProcessBackend &b) { b.add_device('D', shaped("st010", 0x02)); },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: F1 ROC II           ",
+                                    "Year: unknow", "Publisher: unknow", "MMC Type: lorom",
+                                    "Chip: coprocessor 0xF6",
+                                    "Its board is not supported: jobs are refused unless a board is picked by hand.",
+                                    "ROM Size: 1024KB", "RAM Size: 0KB", "<hr><br>"},
+         {"LOROM", "8 Mbit", "None"}},
         {"an unidentified cartridge",
          [](devsim::InProcessBackend &b) { b.add_device('D', cart(devsim::Board::lorom, 0x100000, 0x2000, 0, 0x05)); },
          device_lines + advice + QStringList{"<hr><br>"}, untouched, InfoOutcome::unidentified},
@@ -157,8 +226,10 @@ TEST(InfoReport, ConsoleLinesAndTheProfileAfterEachOutcome)
         profile.ram_size = 0x4000;
         QStringList lines;
         const InfoOutcome outcome = report_cartridge_info(profile, [&lines](const QString &line) { lines << line; });
-        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(lines, c.lines) << qPrintable(lines.join('\n'));
         EXPECT_EQ(labels(profile), c.profile_after);
+        EXPECT_EQ(profile.chip.unsupported(), c.lines.contains("Its board is not supported: jobs are refused unless "
+                                                               "a board is picked by hand."));
         EXPECT_EQ(outcome.result, c.result);
     }
 }

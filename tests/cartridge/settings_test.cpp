@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -58,10 +59,17 @@ void expect_defaults(Settings &s)
         expect_shows(s, *list, list->first_label, list->first_value);
 }
 
+// The panel as a user who never touched the verify box meets it.
+void forget_verify()
+{
+    QSettings().remove("save/verify_writes");
+}
+
 } // namespace
 
 TEST(Settings, NewPanel)
 {
+    forget_verify();
     Settings s;
     EXPECT_EQ(s.title(), "Settings");
     EXPECT_EQ(s.sysTypeLabel->text(), "SYS TYPE:");
@@ -69,10 +77,11 @@ TEST(Settings, NewPanel)
     EXPECT_EQ(s.romSizeLabel->text(), "ROM SIZE:");
     EXPECT_EQ(s.ramSizeLabel->text(), "RAM SIZE:");
     EXPECT_EQ(s.verifyBox->text(), "Verify the data after writing");
-    EXPECT_FALSE(s.verifyBox->isChecked());
+    EXPECT_TRUE(s.verifyBox->isChecked()) << "a save write is read back unless the user says otherwise";
 
     EXPECT_EQ(rows(s.sysTypeBox), QStringList{"SFC/SNES"});
-    EXPECT_EQ(rows(s.mmcTypeBox), (QStringList{"LOROM", "HIROM", "EXHIROM", "96MROM", "HOMEBREW", "SPC7110", "SA1"}));
+    EXPECT_EQ(rows(s.mmcTypeBox), (QStringList{"LOROM", "HIROM", "EXHIROM", "96MROM", "HOMEBREW", "SPC7110", "SA1",
+                                               "SUPERFX", "CX4", "OBC1", "ST010"}));
     EXPECT_EQ(rows(s.romSizeBox), (QStringList{"1 Mbit", "2 Mbit", "4 Mbit", "8 Mbit", "12 Mbit", "16 Mbit",
                                                "20 Mbit", "24 Mbit", "32 Mbit", "40 Mbit", "48 Mbit", "96 Mbit"}));
     EXPECT_EQ(rows(s.ramSizeBox), (QStringList{"2 K", "4 K", "8 K", "16 K", "32 K", "64 K", "128 K", "None"}));
@@ -80,7 +89,7 @@ TEST(Settings, NewPanel)
     EXPECT_EQ(s.sysTypeBox->currentIndex(), 0);
     EXPECT_EQ(s.getSysType(), 0);
     expect_defaults(s);
-    EXPECT_FALSE(s.getCheckType());
+    EXPECT_TRUE(s.getCheckType());
 }
 
 TEST(Settings, UserChoiceStoresTheShownRowsValue)
@@ -92,6 +101,8 @@ TEST(Settings, UserChoiceStoresTheShownRowsValue)
     } cases[] = {
         {mmc, "HIROM", 2},       {mmc, "EXHIROM", 3},       {mmc, "96MROM", 4},
         {mmc, "HOMEBREW", 5},    {mmc, "SPC7110", 6},       {mmc, "SA1", 7},
+        {mmc, "SUPERFX", 8},     {mmc, "CX4", 9},           {mmc, "OBC1", 10},
+        {mmc, "ST010", 11},
         {rom, "12 Mbit", 1572864}, {rom, "48 Mbit", 6291456},
         {rom, "96 Mbit", 12582912}, {ram, "8 K", 8192},     {ram, "128 K", 131072},
     };
@@ -108,14 +119,59 @@ TEST(Settings, UserChoiceStoresTheShownRowsValue)
 
 TEST(Settings, VerifyFollowsTheFullyTickedState)
 {
+    forget_verify();
     Settings s;
     s.verifyBox->click();
-    EXPECT_TRUE(s.getCheckType());
-    s.verifyBox->click();
     EXPECT_FALSE(s.getCheckType());
+    s.verifyBox->click();
+    EXPECT_TRUE(s.getCheckType());
     s.verifyBox->setTristate(true);
     s.verifyBox->setCheckState(Qt::PartiallyChecked);
     EXPECT_FALSE(s.getCheckType());
+}
+
+// The box starts ticked, and as the user last left it once they have
+// changed it; a profile shown in the panel changes what it shows, not what is
+// remembered.
+TEST(Settings, VerifyIsRememberedOnceTheUserChangesIt)
+{
+    forget_verify();
+    {
+        Settings s;
+        Profile shown = s.profile();
+        shown.verify = false;
+        s.setProfile(shown);
+        EXPECT_FALSE(s.getCheckType());
+    }
+    EXPECT_TRUE(Settings().getCheckType()) << "shown, not chosen";
+    {
+        Settings s;
+        s.verifyBox->click();
+    }
+    Settings unticked;
+    EXPECT_FALSE(unticked.verifyBox->isChecked());
+    EXPECT_FALSE(unticked.getCheckType());
+    unticked.verifyBox->click();
+    EXPECT_TRUE(Settings().getCheckType());
+    forget_verify();
+}
+
+// A chip no board reads keeps its jobs from running until the user picks a
+// board; a board set from Info's findings does not count as picked.
+TEST(Settings, PickingABoardByHandClearsAnUnsupportedChip)
+{
+    const ChipInfo st018{0xF5, 0x02, nullptr, 0, "ST018", true, no_board, RomRule::exponent, SaveRule::header};
+    Settings s;
+    Profile found = s.profile();
+    found.board = 2;
+    found.chip = {&st018, 0xF5};
+    s.setProfile(found);
+    EXPECT_TRUE(s.profile().chip.unsupported());
+    s.setMMCType(1);
+    EXPECT_TRUE(s.profile().chip.unsupported()) << "set from code";
+    choose(s.mmcTypeBox, "HIROM");
+    EXPECT_FALSE(s.profile().chip.unsupported());
+    EXPECT_EQ(s.getMMCType(), 2);
 }
 
 TEST(Settings, SelectByValue)
@@ -125,7 +181,7 @@ TEST(Settings, SelectByValue)
         int value;
         const char *label; // nullptr: no row holds the value
     } cases[] = {
-        {mmc, 3, "EXHIROM"},      {mmc, 5, "HOMEBREW"},      {mmc, 0, nullptr},         {mmc, 8, nullptr},
+        {mmc, 3, "EXHIROM"},      {mmc, 5, "HOMEBREW"},      {mmc, 0, nullptr},         {mmc, 12, nullptr},
         {rom, 2097152, "16 Mbit"}, {rom, 12582912, "96 Mbit"}, {rom, 8388608, nullptr}, {rom, 786432, nullptr},
         {rom, 1310720, nullptr},  {ram, 32768, "32 K"},      {ram, 1024, nullptr},      {ram, 0, "None"}, // no save RAM
     };
@@ -155,6 +211,7 @@ TEST(Settings, SetSysTypePutsTheListsBackAndKeepsVerify)
 {
     for (int type : {0, 3}) {
         SCOPED_TRACE(type);
+        forget_verify();
         Settings s;
         choose(s.mmcTypeBox, "HIROM");
         choose(s.romSizeBox, "16 Mbit");
@@ -165,7 +222,8 @@ TEST(Settings, SetSysTypePutsTheListsBackAndKeepsVerify)
         EXPECT_EQ(s.getSysType(), type);
         EXPECT_EQ(s.sysTypeBox->currentIndex(), 0);
         expect_defaults(s);
-        EXPECT_TRUE(s.verifyBox->isChecked());
-        EXPECT_TRUE(s.getCheckType());
+        EXPECT_FALSE(s.verifyBox->isChecked()) << "unticked by the user, it stays so";
+        EXPECT_FALSE(s.getCheckType());
     }
+    forget_verify();
 }

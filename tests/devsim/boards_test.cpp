@@ -66,17 +66,33 @@ const BoardCase board_cases[] = {
      {{0xC00000, 0, 0x400000, nullptr}, {0x400000, 0x400000, 0x200000, nullptr}}},
     {Board::mbit96, 0xC00000, 0x8000, 0x6000, 0x700000, 0x8000, mbit96_chunks()},
     {Board::homebrew, 0x80000, 0x4000, 0x6000, 0x306000, 0x2000, lorom_banks(0x80000, 8)},
-    // Program ROM at C0-CF; then, with 00:4834 set to reach 8 MiB of data ROM,
-    // chunks 0-2 at D0-FF as at power-up, then chunk 3 through 00:4831.
+    // Program ROM and data chunk 0 at C0-DF as at power-up; then, with 00:4834
+    // set to reach 8 MiB of data ROM, chunks 1 and 2 at E0-FF as at power-up,
+    // then chunk 3 through 00:4833.
     {Board::spc7110, 0x500000, 0x2000, 0xE000, 0x006000, 0x2000,
-     {{0xC00000, 0, 0x100000, nullptr},
-      {0xD00000, 0x100000, 0x300000, write_registers({{0x004834, 3}})},
-      {0xD00000, 0x400000, 0x100000, write_registers({{0x004831, 3}})}},
+     {{0xC00000, 0, 0x200000, nullptr},
+      {0xE00000, 0x200000, 0x200000, write_registers({{0x004834, 3}})},
+      {0xF00000, 0x400000, 0x100000, write_registers({{0x004833, 3}})}},
      write_registers({{0x004830, 0x80}})},
     // BW-RAM read at 40:0000 on; written 8 KiB at a time through 00:6000, paged by 00:2224.
     {Board::sa1, 0x400000, 0x8000, 0x6000, 0x006000, 0x2000, {{0xC00000, 0, 0x400000, nullptr}},
      write_registers({{0x002226, 0x80}}),
      [](uint8_t n) { ASSERT_EQ(bus_cpu_write(0x002224, &n, 1), 512); }},
+    // ROM from bank 00 up (80-BF are open bus); save RAM 64 KiB a bank from 70:0000.
+    {Board::superfx, 0x200000, 0x10000, 0x6000, 0x700000, 0x10000, lorom_banks(0x200000, 64)},
+    // 1.5 MiB on two ROM chips: 00:7F52 set to 0 first. No save RAM.
+    {Board::cx4, 0x180000, 0, 0x6000, 0x006000, 0x2000,
+     [] {
+         std::vector<RomRead> reads = lorom_banks(0x180000, 64);
+         reads.front().set_registers = write_registers({{0x007F52, 0}});
+         return reads;
+     }()},
+    // The chip's 4 KiB at 68:0000.
+    {Board::st010, 0x100000, 0x1000, 0x6000, 0x680000, 0x1000, lorom_banks(0x100000, 0)},
+    // Boards with a DSP, read as LoROM and HiROM read them.
+    {Board::dsp_lorom, 0x100000, 0x8000, 0x6000, 0x700000, 0x8000, lorom_banks(0x100000, 0)},
+    {Board::dsp_hirom, 0x100000, 0x800, 0xE000, 0x306000, 0x800, {{0xC00000, 0, 0x100000, nullptr}}},
+    // (The OBC1's save, behind its ports, has tests of its own below.)
 };
 
 void PrintTo(const BoardCase &c, std::ostream *out)
@@ -110,7 +126,8 @@ TEST_P(Boards, WholeImageAndHeaderAreaReadBackThroughTheMap)
     std::vector<uint8_t> area(0x2000);
     ASSERT_EQ(bus_cpu_read(0x00E000, area.data(), 0x2000), 0x2000);
     EXPECT_TRUE(std::equal(area.begin(), area.end(), rom.begin() + c.header_area));
-    EXPECT_EQ(std::string(area.begin() + 0x1FC0, area.begin() + 0x1FD5), "DEVSIM TEST CART     ");
+    // (The ST010's early extended header ends the title a byte early.)
+    EXPECT_EQ(std::string(area.begin() + 0x1FC0, area.begin() + 0x1FD4), "DEVSIM TEST CART    ");
 }
 
 TEST_P(Boards, SramRoundTripWalksConsecutiveBanks)
@@ -262,5 +279,159 @@ TEST(BoardDecoding, SaveWindowsAreOnlyWhereEveryReferenceAgrees)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(devsim::board_name(c.board)) + " " + std::to_string(c.address));
         EXPECT_EQ(devsim::decode(c.board, c.address).kind == devsim::BusTarget::sram, c.sram);
+    }
+}
+
+// What a Super FX board decodes is what the MARIO chip, GSU-1 and GSU-2 boards
+// all decode: ROM only in banks 00-3F, save RAM linear at 70-71; the banks
+// some of them mirror ROM in are open bus, and so is the GSU-1/2's window of
+// save RAM at 6000, which the MARIO chip's board lacks.
+TEST(BoardDecoding, SuperFxDecodesWhatEveryChipDoes)
+{
+    std::vector<uint8_t> rom(0x200000);
+    for (size_t i = 0; i < rom.size(); ++i)
+        rom[i] = uint8_t(i >> 15); // the bank number of LoROM
+    std::vector<uint8_t> sram(0x10000);
+    for (size_t i = 0; i < sram.size(); ++i)
+        sram[i] = uint8_t(i >> 8);
+    const devsim::Cartridge gsu(Board::superfx, rom, sram);
+    const struct {
+        uint32_t address;
+        uint8_t value;
+    } cases[] = {
+        {0x008000, 0x00}, {0x3FFFFF, 0x3F}, {0x1F8000, 0x1F}, {0x708000, 0x80}, {0x70FFFF, 0xFF},
+        {0x710100, 0x01}, // a 64 KiB save repeats in bank 71
+        {0x808000, 0xFF}, {0xBF8000, 0xFF}, {0x400000, 0xFF}, {0xC00000, 0xFF}, {0x006000, 0xFF},
+        {0x720000, 0xFF}, {0x003000, devsim::chip_value}, // the GSU's registers
+    };
+    for (const auto &c : cases) {
+        uint8_t b = 0x5A;
+        gsu.read(c.address, &b, 1);
+        EXPECT_EQ(b, c.value) << std::hex << c.address;
+    }
+    EXPECT_EQ(devsim::sram_capacity(Board::superfx), 0x20000u);
+}
+
+// 00:7F52 picks one ROM chip (1, at power-up) or two (0). On a board of two
+// chips set to one, the first chip answers for the second's addresses too;
+// on a board of one chip set to two, nothing answers there.
+TEST(BoardDecoding, Cx4RomChipsFollow7F52)
+{
+    const auto at = [](const devsim::Cartridge &cart, uint32_t address) {
+        uint8_t b = 0;
+        cart.read(address, &b, 1);
+        return b;
+    };
+    for (const uint32_t size : {0x180000u, 0x200000u}) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> rom(size);
+        for (size_t i = 0; i < rom.size(); ++i)
+            rom[i] = uint8_t(i >> 15 | 0x80);
+        devsim::Cartridge cx4(Board::cx4, rom, {});
+        EXPECT_EQ(at(cx4, 0x007F52), 1) << "power-up, readable";
+        EXPECT_EQ(at(cx4, 0x1F8000), 0x9F) << "the first MiB in either setting";
+        const bool two_chips = size == 0x180000;
+        EXPECT_EQ(at(cx4, 0x208000), two_chips ? 0x80 : 0xA0) << "bank 20 at power-up";
+        cx4.write(0x807F52, 0);
+        EXPECT_EQ(at(cx4, 0x207F52 & 0xFF7F52), 0);
+        EXPECT_EQ(at(cx4, 0x208000), two_chips ? 0xA0 : devsim::open_bus_value) << "bank 20 set to two chips";
+        EXPECT_EQ(at(cx4, 0x006000), devsim::chip_value);
+        EXPECT_EQ(at(cx4, 0x408000), devsim::open_bus_value);
+        EXPECT_EQ(at(cx4, 0xC00000), devsim::open_bus_value);
+        cx4.reset();
+        EXPECT_EQ(at(cx4, 0x007F52), 1);
+    }
+    EXPECT_EQ(devsim::sram_capacity(Board::cx4), 0u);
+}
+
+// The OBC1's save: 8 KiB at 6000-7FFF of banks 00-3F and 80-BF, nowhere else;
+// over its last bytes the chip's ports 7FF0-7FF4, which reach the object
+// that save bytes 0x1FF5 and 0x1FF6 pick, never bytes 0x1FF0-0x1FF4 themselves.
+TEST(BoardDecoding, Obc1PortsCoverTheLastSaveBytes)
+{
+    std::vector<uint8_t> sram(0x2000);
+    for (size_t i = 0; i < sram.size(); ++i)
+        sram[i] = uint8_t(i * 3 + (i >> 8));
+    sram[0x1FF5] = 0x01; // the table at 0x1800
+    sram[0x1FF6] = 0x05; // object 5: bytes 0x1814-0x1817, two extra bits at bits 2-3 of 0x1A01
+    devsim::Cartridge obc1(Board::obc1, std::vector<uint8_t>(0x100000, 0x11), sram);
+    const auto at = [&obc1](uint32_t address) {
+        uint8_t b = 0;
+        obc1.read(address, &b, 1);
+        return b;
+    };
+    EXPECT_EQ(at(0x006000), sram[0]);
+    EXPECT_EQ(at(0x3F7FEF), sram[0x1FEF]);
+    EXPECT_EQ(at(0x007FF0), sram[0x1814]);
+    EXPECT_EQ(at(0x807FF3), sram[0x1817]);
+    EXPECT_EQ(at(0x007FF4), sram[0x1A01]);
+    EXPECT_EQ(at(0x007FF5), 0x01);
+    EXPECT_EQ(at(0x007FF6), 0x05);
+    EXPECT_EQ(at(0x700000), devsim::open_bus_value) << "not the LoROM save window";
+    EXPECT_EQ(at(0x706000), devsim::open_bus_value);
+
+    obc1.write(0x007FF1, 0xA5);
+    EXPECT_EQ(obc1.sram()[0x1815], 0xA5);
+    EXPECT_EQ(obc1.sram()[0x1FF1], sram[0x1FF1]) << "the byte behind the port";
+    const uint8_t extra = obc1.sram()[0x1A01];
+    obc1.write(0x007FF4, 0xFE); // two bits, at bits 2-3
+    EXPECT_EQ(obc1.sram()[0x1A01], uint8_t((extra & ~0x0C) | 0x08));
+    obc1.write(0x007FF5, 0x00); // the table at 0x1C00
+    EXPECT_EQ(at(0x007FF0), obc1.sram()[0x1C14]);
+    obc1.write(0x007FEF, 0x3C);
+    EXPECT_EQ(obc1.sram()[0x1FEF], 0x3C);
+    obc1.write(0x700000, 0x77);
+    EXPECT_EQ(obc1.sram()[0], sram[0]);
+    EXPECT_EQ(devsim::sram_capacity(Board::obc1), 0x2000u);
+}
+
+// The ST010/ST011's 4 KiB at 68-6F:0000-0FFF, every bank alike; the chip's
+// registers at 60:0000; nothing else in those banks.
+TEST(BoardDecoding, St010RamSitsIn68To6F)
+{
+    std::vector<uint8_t> sram(0x1000);
+    for (size_t i = 0; i < sram.size(); ++i)
+        sram[i] = uint8_t(i + (i >> 8));
+    const devsim::Cartridge st(Board::st010, std::vector<uint8_t>(0x100000, 0x22), sram);
+    const struct {
+        uint32_t address;
+        uint8_t value;
+    } cases[] = {
+        {0x680000, sram[0]},   {0x680FFF, sram[0xFFF]}, {0x6F0123, sram[0x123]}, {0xE80456, sram[0x456]},
+        {0x681000, 0xFF},      {0x700000, 0xFF},        {0x600000, devsim::chip_value},
+        {0x808000, 0x22},
+    };
+    for (const auto &c : cases) {
+        uint8_t b = 0x5A;
+        st.read(c.address, &b, 1);
+        EXPECT_EQ(b, c.value) << std::hex << c.address;
+    }
+    EXPECT_EQ(devsim::sram_capacity(Board::st010), 0x1000u);
+}
+
+// A DSP answers where a plain board of its kind has nothing a LoROM or HiROM
+// read of a cartridge its size reaches.
+TEST(BoardDecoding, DspRegistersSitOutsideThePlainWindows)
+{
+    std::vector<uint8_t> rom(0x100000);
+    for (size_t i = 0; i < rom.size(); ++i)
+        rom[i] = uint8_t(i >> 15 | 0x40);
+    const struct {
+        Board board;
+        uint32_t address;
+        uint8_t value;
+    } cases[] = {
+        {Board::dsp_lorom, 0x808000, 0x40}, {Board::dsp_lorom, 0x9F8000, 0x5F},
+        {Board::dsp_lorom, 0xA08000, devsim::chip_value}, {Board::dsp_lorom, 0x308000, devsim::chip_value},
+        {Board::dsp_lorom, 0x700000, 0x33}, {Board::dsp_lorom, 0x710000, 0xFF},
+        {Board::dsp_hirom, 0xC10000, 0x42}, {Board::dsp_hirom, 0x006000, devsim::chip_value},
+        {Board::dsp_hirom, 0x306000, 0x33}, {Board::dsp_hirom, 0x206000, 0xFF},
+    };
+    for (const auto &c : cases) {
+        const devsim::Cartridge cart(c.board, rom, std::vector<uint8_t>(0x800, 0x33));
+        uint8_t b = 0x5A;
+        cart.read(c.address, &b, 1);
+        EXPECT_EQ(b, c.value) << devsim::board_name(c.board) << std::hex << " " << c.address;
+        EXPECT_EQ(devsim::board_code(c.board), c.board == Board::dsp_lorom ? 1 : 2);
     }
 }

@@ -45,6 +45,15 @@ TEST(RomBuilder, HeaderChecksumPayloadAndForcedCrc)
         {Board::spc7110, 0x500000, 0x2000, 0xFFC0, 0x3A, 0x0D, 0x03, 0xF9, 0, 1},
         {Board::spc7110, 0x300000, 0x2000, 0xFFC0, 0x3A, 0x0C, 0x03, 0xF5, 0, 2},
         {Board::sa1, 0x100000, 0x2000, 0x7FC0, 0x23, 0x0A, 0x03, 0x35, 0, 1},
+        // The Super FX's save size is in the extended header, not the size byte.
+        {Board::superfx, 0x200000, 0x8000, 0x7FC0, 0x20, 0x0B, 0x00, 0x15, 0, 1},
+        // 1 MiB and 512 KiB, the second summed twice, as 16 Mbit would hold it.
+        {Board::cx4, 0x180000, 0, 0x7FC0, 0x20, 0x0B, 0x00, 0xF3, 0x100000, 2},
+        {Board::obc1, 0x200000, 0x2000, 0x7FC0, 0x20, 0x0B, 0x03, 0x25, 0, 1},
+        // The chip's RAM is not counted in the header.
+        {Board::st010, 0x100000, 0x1000, 0x7FC0, 0x20, 0x0A, 0x00, 0xF6, 0, 1},
+        {Board::dsp_lorom, 0x100000, 0x8000, 0x7FC0, 0x20, 0x0A, 0x05, 0x05, 0, 1},
+        {Board::dsp_hirom, 0x100000, 0x800, 0xFFC0, 0x21, 0x0A, 0x01, 0x05, 0, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(devsim::board_name(c.board));
@@ -56,7 +65,8 @@ TEST(RomBuilder, HeaderChecksumPayloadAndForcedCrc)
         std::vector<uint8_t> rom = devsim::build_rom(recipe);
         ASSERT_EQ(rom.size(), c.rom_size);
         const uint8_t *h = rom.data() + c.header;
-        EXPECT_EQ(std::string(h, h + 21), "A TITLE THAT IS TOO L");
+        // (The ST010's early extended header ends the title a byte early.)
+        EXPECT_EQ(std::string(h, h + 20), "A TITLE THAT IS TOO ");
         EXPECT_EQ(h[0x15], c.map_mode);
         EXPECT_EQ(h[0x16], c.chip_type);
         EXPECT_EQ(h[0x17], c.rom_exponent);
@@ -94,4 +104,54 @@ TEST(RomBuilder, HeaderChecksumPayloadAndForcedCrc)
     too_small.board = Board::exhirom;
     too_small.rom_size = 0x400000;
     EXPECT_THROW(devsim::build_rom(too_small), std::invalid_argument);
+}
+
+// The extended header before the header, as each kind of cartridge has it:
+// none, the later one (marker 0x33 in the header's maker byte; maker and game
+// code, expansion RAM, chip subtype), or the ST010's early one (the title's
+// last byte 0, zeros, the subtype); and the presets' shapes.
+TEST(RomBuilder, ExtendedHeadersAndPresetsAsTheGamesHaveThem)
+{
+    const struct {
+        const char *preset;
+        std::string title;
+        uint32_t rom_size;
+        uint8_t map_mode, chip, rom_exponent, sram_exponent;
+        int marker;      // the header's maker byte
+        std::string x;   // the 16 bytes before the header, as the preset's games have them; "" to skip
+    } cases[] = {
+        {"starfox", "STAR FOX             ", 0x100000, 0x20, 0x13, 0x0A, 0x00, 0x00, ""},
+        {"stuntracefx", "STUNT RACE FX        ", 0x100000, 0x20, 0x1A, 0x0A, 0x00, 0x33,
+         std::string("00ASIM\0\0\0\0\0\0\0\x06\0\0", 16)},
+        {"yoshi", "YOSHI'S ISLAND       ", 0x200000, 0x20, 0x15, 0x0B, 0x00, 0x33,
+         std::string("00ASIM\0\0\0\0\0\0\0\x05\0\0", 16)},
+        {"wintergold", "WINTER GOLD          ", 0x200000, 0x20, 0x15, 0x0B, 0x00, 0x33,
+         std::string("00ASIM\0\0\0\0\0\0\0\x06\0\0", 16)},
+        {"megamanx2", "MEGAMAN X2           ", 0x180000, 0x20, 0xF3, 0x0B, 0x00, 0x33,
+         std::string("00ASIM\0\0\0\0\0\0\0\0\0\x10", 16)},
+        {"megamanx3", "MEGAMAN X3           ", 0x200000, 0x20, 0xF3, 0x0B, 0x00, 0x33,
+         std::string("00ASIM\0\0\0\0\0\0\0\0\0\x10", 16)},
+        {"metalcombat", "METAL COMBAT         ", 0x200000, 0x20, 0x25, 0x0B, 0x03, 0x00, ""},
+        {"st010", std::string("F1 ROC II           \0", 21), 0x100000, 0x20, 0xF6, 0x0A, 0x00, 0x00,
+         std::string(15, '\0') + "\x01"},
+        {"dsp", "DSP LOROM            ", 0x100000, 0x20, 0x05, 0x0A, 0x05, 0x00, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.preset);
+        const devsim::Preset *preset = devsim::preset_named(c.preset);
+        ASSERT_NE(preset, nullptr);
+        const std::vector<uint8_t> rom = devsim::build_rom(preset->recipe);
+        ASSERT_EQ(rom.size(), c.rom_size);
+        const uint8_t *h = rom.data() + devsim::header_area_offset(preset->recipe.board) + 0x1FC0;
+        EXPECT_EQ(std::string(h, h + 21), c.title);
+        EXPECT_EQ(h[0x15], c.map_mode);
+        EXPECT_EQ(h[0x16], c.chip);
+        EXPECT_EQ(h[0x17], c.rom_exponent);
+        EXPECT_EQ(h[0x18], c.sram_exponent);
+        EXPECT_EQ(h[0x1A], c.marker);
+        if (!c.x.empty()) {
+            EXPECT_EQ(std::string(h - 16, h), c.x);
+        }
+    }
+    EXPECT_EQ(devsim::preset_named("nonesuch"), nullptr);
 }

@@ -8,64 +8,114 @@
 namespace {
 
 struct BoardCase {
+    const char *name;
     devsim::Board board;
     uint32_t rom_size, sram_size;
     int mmc_type;
-    // What Info says of the layout and sizes: the header's word, which for
-    // some boards is not the whole truth.
+    // What Info says of the layout, the chip and the sizes: the header's word,
+    // which for some boards is not the whole truth.
     QStringList decoded;
     // The rows the user then picks by hand (nullptr: Info's choice stands).
-    const char *mmc_row, *rom_row;
+    const char *mmc_row = nullptr, *rom_row = nullptr;
     ChecksumRule checksum = ChecksumRule::mirrored;
-    bool read_back = false; // every save write is read back (its save is write-protected)
+    // A real game's shape (devsim's presets) rather than the board's test cartridge.
+    const char *preset = nullptr;
+    // Save bytes behind a chip's ports: a Read RAM gets what the ports show, a
+    // Write RAM leaves them, and says so.
+    uint32_t hidden_at = 0, hidden_size = 0;
 };
 
 const BoardCase boards[] = {
     // SRAM across two 32 KiB banks.
-    {devsim::Board::lorom, 0x40000, 0x10000, 1, {"MMC Type: lorom", "ROM Size: 256KB", "RAM Size: 64KB"}, nullptr,
-     nullptr},
+    {"lorom", devsim::Board::lorom, 0x40000, 0x10000, 1, {"MMC Type: lorom", "ROM Size: 256KB", "RAM Size: 64KB"}},
     // SRAM across four 8 KiB banks.
-    {devsim::Board::hirom, 0x100000, 0x8000, 2, {"MMC Type: hirom", "ROM Size: 1024KB", "RAM Size: 32KB"}, nullptr,
-     nullptr},
+    {"hirom", devsim::Board::hirom, 0x100000, 0x8000, 2, {"MMC Type: hirom", "ROM Size: 1024KB", "RAM Size: 32KB"}},
     // ROM past 4 MiB, where the header lives; the header's size byte rounds
     // up to 8 MiB, beyond the board, and the real size is the user's to pick.
-    {devsim::Board::exhirom, 0x500000, 0x2000, 3,
+    {"exhirom", devsim::Board::exhirom, 0x500000, 0x2000, 3,
      {"MMC Type: exhirom", "ROM Size: 8192KB", "RAM Size: 8KB",
       "ROM size beyond what the EXHIROM board reaches (63 Mbit): the profile takes 48 Mbit."},
      nullptr, "40 Mbit"},
     // All twelve 1 MiB chunks, through the bank registers three times over.
-    {devsim::Board::mbit96, 0xC00000, 0x8000, 4,
-     {"MMC Type: Star Ocean 96Mbit", "ROM Size: 16384KB", "RAM Size: 32KB",
-      "ROM size beyond what the 96MROM board reaches (96 Mbit): the profile takes 96 Mbit."},
-     nullptr, nullptr},
+    {"96mbit", devsim::Board::mbit96, 0xC00000, 0x8000, 4,
+     {"MMC Type: Star Ocean 96Mbit", "Chip: S-DD1", "ROM Size: 16384KB", "RAM Size: 32KB",
+      "ROM size beyond what the 96MROM board reaches (96 Mbit): the profile takes 96 Mbit."}},
     // SRAM across two 8 KiB banks at 30-31:6000.
-    {devsim::Board::homebrew, 0x20000, 0x4000, 5, {"MMC Type: lorom", "ROM Size: 128KB", "RAM Size: 16KB"}, "HOMEBREW",
-     nullptr},
+    {"homebrew", devsim::Board::homebrew, 0x20000, 0x4000, 5,
+     {"MMC Type: lorom", "ROM Size: 128KB", "RAM Size: 16KB"}, "HOMEBREW"},
     // Data ROM past the three chunks the registers show at power-up, and past
     // the 1 MiB that 00:4834 lets them reach then; SRAM enabled through
     // 00:4830; the checksum over the image as it is.
-    {devsim::Board::spc7110, 0x500000, 0x2000, 6, {"MMC Type: spc7110", "ROM Size: 5120KB", "RAM Size: 8KB"}, nullptr,
-     nullptr, ChecksumRule::spc7110},
+    {"spc7110", devsim::Board::spc7110, 0x500000, 0x2000, 6,
+     {"MMC Type: spc7110", "Chip: SPC7110 with real-time clock, battery", "ROM Size: 5120KB", "RAM Size: 8KB"},
+     nullptr, nullptr, ChecksumRule::spc7110},
     // BW-RAM written 8 KiB at a time through 00:6000, once the script lifts its write protection.
-    {devsim::Board::sa1, 0x200000, 0x8000, 7, {"MMC Type: sa1", "ROM Size: 2048KB", "RAM Size: 32KB"}, nullptr,
-     nullptr, ChecksumRule::mirrored, true},
+    {"sa1", devsim::Board::sa1, 0x200000, 0x8000, 7,
+     {"MMC Type: sa1", "Chip: SA-1, battery", "ROM Size: 2048KB", "RAM Size: 32KB"}},
+    // ROM only in banks 00-3F; the save's size in the extended header, the
+    // save linear from 70:0000, 64 KiB a bank.
+    {"yoshi", devsim::Board::superfx, 0x200000, 0x8000, 8,
+     {"MMC Type: superfx", "Chip: Super FX (GSU-2), battery", "ROM Size: 2048KB", "RAM Size: 32KB"}, nullptr,
+     nullptr, ChecksumRule::mirrored, "yoshi"},
+    {"stuntracefx", devsim::Board::superfx, 0x100000, 0x10000, 8,
+     {"MMC Type: superfx", "Chip: Super FX (GSU-1), battery", "ROM Size: 1024KB", "RAM Size: 64KB"}, nullptr,
+     nullptr, ChecksumRule::mirrored, "stuntracefx"},
+    // Work RAM without a battery, its size from the rule for games without an extended header.
+    {"starfox", devsim::Board::superfx, 0x100000, 0x8000, 8,
+     {"MMC Type: superfx", "Chip: Super FX (MARIO chip)", "ROM Size: 1024KB", "RAM Size: 32KB"}, nullptr, nullptr,
+     ChecksumRule::mirrored, "starfox"},
+    // 12 Mbit on two ROM chips, by the title's tenth character; no save RAM.
+    {"megamanx2", devsim::Board::cx4, 0x180000, 0, 9,
+     {"MMC Type: cx4", "Chip: CX4", "ROM Size: 1536KB", "RAM Size: 0KB"}, nullptr, nullptr, ChecksumRule::mirrored,
+     "megamanx2"},
+    {"megamanx3", devsim::Board::cx4, 0x200000, 0, 9,
+     {"MMC Type: cx4", "Chip: CX4", "ROM Size: 2048KB", "RAM Size: 0KB"}, nullptr, nullptr, ChecksumRule::mirrored,
+     "megamanx3"},
+    {"metalcombat", devsim::Board::obc1, 0x200000, 0x2000, 10,
+     {"MMC Type: obc1", "Chip: OBC1, battery", "ROM Size: 2048KB", "RAM Size: 8KB"}, nullptr, nullptr,
+     ChecksumRule::mirrored, "metalcombat", 0x1FF0, 5},
+    // 4 KiB in the chip, which the header's size byte does not count.
+    {"st010", devsim::Board::st010, 0x100000, 0x1000, 11,
+     {"MMC Type: st010", "Chip: ST010/ST011, battery", "ROM Size: 1024KB", "RAM Size: 4KB"}, nullptr, nullptr,
+     ChecksumRule::mirrored, "st010"},
+    // A DSP's registers lie outside what the plain boards read.
+    {"dsp_lorom", devsim::Board::dsp_lorom, 0x100000, 0x8000, 1,
+     {"MMC Type: lorom", "Chip: DSP, battery", "ROM Size: 1024KB", "RAM Size: 32KB"}, nullptr, nullptr,
+     ChecksumRule::mirrored, "dsp"},
+    {"dsp_hirom", devsim::Board::dsp_hirom, 0x100000, 0x800, 2,
+     {"MMC Type: hirom", "Chip: DSP, battery", "ROM Size: 1024KB", "RAM Size: 2KB"}},
 };
 
 void PrintTo(const BoardCase &c, std::ostream *os)
 {
-    *os << devsim::board_name(c.board);
+    *os << c.name;
 }
 
-struct Boards : EndToEnd, ::testing::WithParamInterface<BoardCase> {};
+struct Boards : EndToEnd, ::testing::WithParamInterface<BoardCase> {
+    // The console's lines of a job refused before its file dialog.
+    QStringList refused(QPushButton *button)
+    {
+        const int mark = console_line_count(main->console);
+        button->click();
+        return shown(main->console, mark);
+    }
+};
+
+// Bytes a board cannot reach, taken from `there`.
+QByteArray with_hidden(QByteArray bytes, const QByteArray &there, const BoardCase &c)
+{
+    return bytes.replace(int(c.hidden_at), int(c.hidden_size), there.mid(int(c.hidden_at), int(c.hidden_size)));
+}
 
 } // namespace
 
 TEST_P(Boards, InfoDumpReadRamWriteRam)
 {
     const BoardCase &c = GetParam();
-    devsim::RomSpec recipe;
+    devsim::RomSpec recipe = c.preset ? devsim::preset_named(c.preset)->recipe : devsim::RomSpec();
     recipe.board = c.board;
-    recipe.title = std::string("E2E ") + devsim::board_name(c.board);
+    if (!c.preset) // a preset keeps its game's title: the CX4's says the ROM size
+        recipe.title = std::string("E2E ") + c.name;
     recipe.rom_size = c.rom_size;
     recipe.sram_size = c.sram_size;
     const QByteArray sram = pattern(int(c.sram_size), 1);
@@ -73,8 +123,9 @@ TEST_P(Boards, InfoDumpReadRamWriteRam)
     const QByteArray rom = contents(file("cart.sfc"));
     MOUNT_OR_SKIP(volume, options);
 
-    // The header's title field is 21 characters, padded with spaces.
-    const QString title = QString::fromStdString(recipe.title).leftJustified(21);
+    // The header's title field is 21 characters, padded with spaces (20 where
+    // the ST010's early extended header takes the last).
+    const QString title = QString::fromStdString(recipe.title).leftJustified(c.board == devsim::Board::st010 ? 20 : 21);
     EXPECT_EQ(press_info(), QStringList({"--Device information--", "Driver label: SFC-DEVSIM",
                                          "Device firmware: SFC_PCB02_FW303", "--SFC/SNES Cartridge information--",
                                          "Title: " + title, "Year: unknow", "Publisher: unknow"}) +
@@ -92,22 +143,71 @@ TEST_P(Boards, InfoDumpReadRamWriteRam)
     EXPECT_TRUE(contents(dump) == rom) << "the dump is the cartridge's ROM";
     expect_idle();
 
+    if (c.sram_size == 0) {
+        for (QPushButton *button : {main->readRamButton, main->writeRamButton})
+            EXPECT_EQ(refused(button), QStringList{"This cartridge has no save RAM."});
+        expect_idle();
+        return;
+    }
+
     const QString save = file("game.srm");
-    EXPECT_EQ(run_job(main->readRamButton, save), save_read(save, sram));
-    EXPECT_TRUE(contents(save) == sram) << "the save is the cartridge's SRAM";
+    const QStringList read = run_job(main->readRamButton, save);
+    EXPECT_EQ(read, save_read(save, contents(save)));
+    EXPECT_TRUE(with_hidden(contents(save), sram, c) == sram) << "the save is the cartridge's SRAM";
     expect_idle();
 
     const QString fresh = file("fresh.srm");
     ASSERT_TRUE(write_file(fresh, pattern(int(c.sram_size), 2)));
+    QStringList hidden;
+    if (c.hidden_size)
+        hidden << QString("Save bytes 0x%1-0x%2 sit behind the %3's registers, where no address reaches them: the "
+                          "cartridge keeps its own there.")
+                      .arg(c.hidden_at, 0, 16)
+                      .arg(c.hidden_at + c.hidden_size - 1, 0, 16)
+                      .arg(c.mmc_row ? c.mmc_row : main->settings->mmcTypeBox->currentText());
     const QStringList lines = run_job(main->writeRamButton, fresh);
-    EXPECT_EQ(lines, save_written(fresh, int(c.sram_size), newest_backup(), c.read_back));
-    EXPECT_TRUE(contents(newest_backup()) == sram) << "the save it replaced is kept";
+    EXPECT_EQ(lines, save_written(fresh, int(c.sram_size), newest_backup(), true, hidden));
+    EXPECT_TRUE(with_hidden(contents(newest_backup()), sram, c) == sram) << "the save it replaced is kept";
     expect_idle();
     ASSERT_TRUE(volume.unmount());
-    EXPECT_TRUE(contents(file("cart.srm")) == pattern(int(c.sram_size), 2)) << "the SRAM holds the file written";
+    EXPECT_TRUE(contents(file("cart.srm")) == with_hidden(pattern(int(c.sram_size), 2), sram, c))
+        << "the SRAM holds the file written";
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, Boards, ::testing::ValuesIn(boards),
-                         [](const ::testing::TestParamInfo<BoardCase> &info) {
-                             return std::string(devsim::board_name(info.param.board));
-                         });
+                         [](const ::testing::TestParamInfo<BoardCase> &info) { return std::string(info.param.name); });
+
+// A chip no board of the program reads: Info names it, every job is refused
+// by name and touches nothing, until the user picks a board by hand; then
+// the job reads the cartridge as that board.
+TEST_F(EndToEnd, AChipNoBoardReadsIsRefusedUntilABoardIsPicked)
+{
+    devsim::RomSpec recipe;
+    recipe.title = "E2E ST018";
+    recipe.sram_size = 0x2000;
+    recipe.chip_type = 0xF5;
+    recipe.chip_subtype = 0x02;
+    recipe.extended = devsim::ExtendedHeader::later;
+    const std::vector<std::string> options = cartridge(recipe, pattern(0x2000, 1));
+    const QByteArray rom = contents(file("cart.sfc"));
+    MOUNT_OR_SKIP(volume, options);
+
+    const QStringList info = press_info();
+    EXPECT_TRUE(info.contains("Chip: ST018, battery")) << qPrintable(info.join('\n'));
+    EXPECT_TRUE(info.contains("Its board is not supported: jobs are refused unless a board is picked by hand."));
+    const QString refusal = "This cartridge has a ST018: its board is not supported, nothing was read.";
+    for (QPushButton *button : {main->dumpButton, main->readRamButton, main->writeRamButton}) {
+        const int mark = console_line_count(main->console);
+        button->click();
+        EXPECT_EQ(shown(main->console, mark), QStringList{refusal}) << qPrintable(button->text());
+    }
+    EXPECT_FALSE(QFile::exists(file("game.sfc")));
+
+    // (From the keyboard a row is picked by moving to it: away and back.)
+    choose(main->settings->mmcTypeBox, "HIROM");
+    choose(main->settings->mmcTypeBox, "LOROM");
+    const QString dump = file("game.sfc");
+    EXPECT_EQ(run_job(main->dumpButton, dump), dumped(dump, rom));
+    EXPECT_TRUE(contents(dump) == rom);
+    expect_idle();
+}

@@ -36,6 +36,14 @@ struct Cli : ::testing::Test {
         recipe.rom_size = 0x20000;
         recipe.sram_size = uint32_t(sram.size());
         recipe.bad_checksum = bad_checksum;
+        plug(recipe, std::move(options));
+    }
+
+    // Mounts the cartridge of that recipe, with the save `sram` holds (whose
+    // size the recipe must say).
+    void plug(const devsim::RomSpec &recipe, std::vector<std::string> options)
+    {
+        options.insert(options.begin(), std::string("--board=") + devsim::board_name(recipe.board));
         rom = bytes(devsim::build_rom(recipe));
         ASSERT_TRUE(write_file(file("cart.sfc"), rom));
         options.insert(options.begin(), "--rom=" + volume.path("cart.sfc"));

@@ -79,6 +79,63 @@ TEST_F(Cli, DumpReadSaveAndWriteSaveFilesByteForByte)
     EXPECT_TRUE(contents(file("cart.srm")) == pattern(0x2000, 8));
 }
 
+// A coprocessor board on the command line: Info's JSON names the chip and
+// its board, and the jobs read through that board; a chip no board reads is
+// refused by name, with nothing written, until --board picks one.
+TEST_F(Cli, CoprocessorBoardsAndChipsNoBoardReads)
+{
+    devsim::RomSpec yoshi = devsim::preset_named("yoshi")->recipe;
+    sram = pattern(int(yoshi.sram_size), 3);
+    plug(yoshi, {});
+    QJsonObject cart = QJsonDocument::fromJson(run({"info", "--json"}).out.join('\n').toUtf8())
+                           .object()["cartridge"]
+                           .toObject();
+    EXPECT_EQ(cart["board"].toString(), "SUPERFX");
+    EXPECT_EQ(cart["chip"].toObject(),
+              (QJsonObject{{"name", "Super FX (GSU-2)"}, {"battery", true}, {"supported", true}}));
+    const QString dump = file("yoshi.sfc"), save = file("yoshi.srm");
+    Outcome r = run({"dump", dump});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
+    EXPECT_TRUE(contents(dump) == rom);
+    r = run({"read-save", save});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(contents(save) == sram);
+    ASSERT_TRUE(write_file(save, pattern(int(yoshi.sram_size), 4)));
+    r = run({"write-save", save});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
+    EXPECT_TRUE(r.out.contains("The save reads back as written."));
+    ASSERT_TRUE(volume.unmount());
+    EXPECT_TRUE(contents(file("cart.srm")) == pattern(int(yoshi.sram_size), 4));
+
+    devsim::RomSpec st018;
+    st018.title = "CLI ST018";
+    st018.sram_size = 0x2000;
+    st018.chip_type = 0xF5;
+    st018.chip_subtype = 0x02;
+    st018.extended = devsim::ExtendedHeader::later;
+    sram = pattern(0x2000, 5);
+    plug(st018, {});
+    cart = QJsonDocument::fromJson(run({"info", "--json"}).out.join('\n').toUtf8()).object()["cartridge"].toObject();
+    EXPECT_EQ(cart["chip"].toObject(), (QJsonObject{{"name", "ST018"}, {"battery", true}, {"supported", false}}));
+    const QString refusal = "This cartridge has a ST018: its board is not supported, nothing was read.";
+    r = run({"dump", file("st018.sfc")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.contains(refusal)) << qPrintable(r.out.join('\n'));
+    EXPECT_FALSE(QFile::exists(file("st018.sfc")));
+    r = run({"read-save", file("st018.srm"), "--ram-size", "8K"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.contains(refusal));
+    r = run({"dump", file("st018.sfc"), "--board", "lorom"});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
+    EXPECT_TRUE(contents(file("st018.sfc")) == rom) << "read as the board given";
+
+    const QJsonArray chips =
+        QJsonDocument::fromJson(run({"boards", "--json"}).out.join('\n').toUtf8()).object()["chips"].toArray();
+    EXPECT_TRUE(chips.contains(QJsonObject{{"name", "ST018"}, {"board", QJsonValue()}}));
+    EXPECT_TRUE(chips.contains(QJsonObject{{"name", "CX4"}, {"board", "CX4"}}));
+    EXPECT_TRUE(chips.contains(QJsonObject{{"name", "DSP"}, {"board", "map mode"}}));
+}
+
 // A dump that was saved, but whose checksum disagrees with its header, has an
 // exit status of its own.
 TEST_F(Cli, ADisputedDumpHasItsOwnExitStatus)

@@ -234,14 +234,17 @@ inline QStringList save_read(const QString &name, const QByteArray &sram)
 }
 
 // What a Write RAM that succeeded prints: it reads the cartridge's save and
-// keeps it in `backup` before writing the file, and, when asked to verify,
-// reads it back after.
-inline QStringList save_written(const QString &name, int ram_size, const QString &backup, bool read_back = false)
+// keeps it in `backup` before writing the file, says what `written` adds
+// (save bytes the board could not reach), and, unless the user unticked
+// "Verify the data after writing", reads it back after.
+inline QStringList save_written(const QString &name, int ram_size, const QString &backup, bool read_back = true,
+                                const QStringList &written = {})
 {
-    QStringList lines = {"Writing save to cartridge from file:", name, "Read file :" + name,
-                         "Read " + QString::number(ram_size) + " Bytes", "Start dump save...", "Dump save finish.",
-                         "The cartridge's save is backed up in " + backup, "Start write save...",
-                         "Write save finish."};
+    QStringList lines = QStringList{"Writing save to cartridge from file:", name, "Read file :" + name,
+                                    "Read " + QString::number(ram_size) + " Bytes", "Start dump save...",
+                                    "Dump save finish.", "The cartridge's save is backed up in " + backup,
+                                    "Start write save...", "Write save finish."} +
+                        written;
     if (read_back)
         lines << "Start dump save..." << "Dump save finish." << "The save reads back as written.";
     return lines << ">Success!";

@@ -40,10 +40,16 @@ void write_file(const QString &path, const QByteArray &data)
     f.write(data);
 }
 
-// The program's record of a simulated board.
+// The program's record of the board that reads a simulated board.
 const BoardInfo &record_of(devsim::Board board)
 {
-    return *find_board(int(board));
+    return *find_board(devsim::board_code(board));
+}
+
+// A cartridge shaped like a real game (devsim's presets).
+devsim::DeviceConfig shaped(const char *preset)
+{
+    return cartridge(devsim::preset_named(preset)->recipe);
 }
 
 struct Job : ::testing::Test {
@@ -104,6 +110,9 @@ TEST_F(Job, EveryBoardDumpsReadsAndWritesThroughItsScript)
     const struct {
         devsim::Board board;
         uint32_t rom_size, sram_size;
+        // Save bytes behind a chip's ports: read as the ports show them, left
+        // as they were by a write.
+        uint32_t hidden_at = 0, hidden_size = 0;
     } cases[] = {
         {devsim::Board::lorom, 0x100000, 0x10000},   // SRAM across two 32 KiB banks
         {devsim::Board::hirom, 0x200000, 0x8000},    // across four 8 KiB banks
@@ -116,9 +125,19 @@ TEST_F(Job, EveryBoardDumpsReadsAndWritesThroughItsScript)
         {devsim::Board::spc7110, 0x300000, 0x2000},
         {devsim::Board::spc7110, 0x200000, 0x2000},
         {devsim::Board::sa1, 0x400000, 0x8000}, // BW-RAM write-protected until the script lifts it, written at 00:6000
+        // ROM in banks 00-3F only; 64 KiB of save RAM linear in bank 70, and 128 KiB across 70-71.
+        {devsim::Board::superfx, 0x200000, 0x10000},
+        {devsim::Board::superfx, 0x100000, 0x20000},
+        // 1.5 MiB on two ROM chips, 2 MiB on one: 00:7F52 set for each. No save RAM.
+        {devsim::Board::cx4, 0x180000, 0},
+        {devsim::Board::cx4, 0x200000, 0},
+        {devsim::Board::obc1, 0x200000, 0x2000, 0x1FF0, 5},
+        {devsim::Board::st010, 0x100000, 0x1000}, // the chip's 4 KiB at 68:0000
+        {devsim::Board::dsp_lorom, 0x100000, 0x8000},
+        {devsim::Board::dsp_hirom, 0x100000, 0x800},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(devsim::board_name(c.board));
+        SCOPED_TRACE(std::string(devsim::board_name(c.board)) + " " + std::to_string(c.rom_size));
         unplug_all();
         devsim::DeviceConfig config = cartridge(c.board, c.rom_size, c.sram_size);
         for (size_t i = 0; i < config.sram.size(); ++i)
@@ -134,21 +153,161 @@ TEST_F(Job, EveryBoardDumpsReadsAndWritesThroughItsScript)
         EXPECT_EQ(out.lines.filter("Checksum: OK").size(), 1) << qPrintable(out.lines.join('\n'));
         EXPECT_EQ(out.last_two(), (QStringList{"progress 1/1", "error 1"}));
         EXPECT_EQ(out.progress[out.progress.size() - 2], std::make_pair(int(c.rom_size), int(c.rom_size)));
+        if (c.sram_size == 0)
+            continue;
 
+        // Bytes behind the ports aside, a save read is the SRAM, and a save write puts the file there.
+        const auto outside_ports = [&c](QByteArray b, const QByteArray &there) {
+            b.replace(int(c.hidden_at), int(c.hidden_size), there.mid(int(c.hidden_at), int(c.hidden_size)));
+            return b;
+        };
         const QString save = dir.filePath("game.srm");
         run(FamicomThread::SaveRead, c.board, save, int(c.rom_size), int(c.sram_size));
-        EXPECT_EQ(read_file(save), bytes(sram));
+        EXPECT_TRUE(outside_ports(read_file(save), bytes(sram)) == bytes(sram)) << "the save read is the SRAM";
         EXPECT_EQ(out.errors.back(), 1);
 
         QByteArray fresh(int(c.sram_size), 0);
         for (int i = 0; i < fresh.size(); ++i)
             fresh[i] = char(0xA5 ^ i ^ (i >> 8));
         write_file(save, fresh);
+        out.lines.clear();
+        worker.verify = true;
         run(FamicomThread::SaveWrite, c.board, save, int(c.rom_size), int(c.sram_size));
-        EXPECT_EQ(bytes(device.sram()), fresh);
+        worker.verify = false;
+        EXPECT_TRUE(bytes(device.sram()) == outside_ports(fresh, bytes(sram))) << "the SRAM holds the file written";
+        EXPECT_TRUE(out.lines.contains("The save reads back as written.")) << qPrintable(out.lines.join('\n'));
         EXPECT_EQ(out.errors.back(), 1);
         EXPECT_EQ(device.counters().bad_parameters + device.counters().bad_framing + device.counters().refused, 0u);
     }
+}
+
+// The OBC1's ports cover save bytes 0x1FF0-0x1FF4: a save read gets what the
+// ports show there (the object that bytes 0x1FF5 and 0x1FF6 pick), a save
+// write says it leaves them as the cartridge has them, and writes nothing
+// through the ports, which would land elsewhere in the save.
+TEST_F(Job, TheObc1SaveGoesAroundItsPorts)
+{
+    devsim::DeviceConfig config = shaped("metalcombat");
+    for (size_t i = 0; i < config.sram.size(); ++i)
+        config.sram[i] = uint8_t(i ^ (i >> 5));
+    config.sram[0x1FF5] = 0x00; // the table at 0x1C00
+    config.sram[0x1FF6] = 0x02; // object 2: bytes 0x1C08-0x1C0B; extra bits in 0x1E00
+    const std::vector<uint8_t> sram = config.sram;
+    devsim::Device &device = plug(config);
+
+    const QString save = dir.filePath("metal.srm");
+    run(FamicomThread::SaveRead, devsim::Board::obc1, save, 0x200000, 0x2000);
+    const QByteArray read = read_file(save);
+    ASSERT_EQ(read.size(), 0x2000);
+    EXPECT_EQ(read.mid(0x1FF0, 5), bytes({sram[0x1C08], sram[0x1C09], sram[0x1C0A], sram[0x1C0B], sram[0x1E00]}));
+
+    // A file whose every byte differs from the cartridge's, ports' bytes included.
+    QByteArray fresh = read;
+    for (char &b : fresh)
+        b = char(~b);
+    write_file(save, fresh);
+    out.lines.clear();
+    run(FamicomThread::SaveWrite, devsim::Board::obc1, save, 0x200000, 0x2000);
+    EXPECT_TRUE(out.lines.contains("Save bytes 0x1ff0-0x1ff4 sit behind the OBC1's registers, where no address "
+                                   "reaches them: the cartridge keeps its own there."))
+        << qPrintable(out.lines.join('\n'));
+    EXPECT_EQ(out.errors.back(), 1);
+    for (uint32_t i = 0; i < 0x2000; ++i) {
+        const bool behind = i >= 0x1FF0 && i < 0x1FF5;
+        ASSERT_EQ(device.sram()[i], behind ? sram[i] : uint8_t(fresh[int(i)])) << std::hex << i;
+    }
+}
+
+// The readings the references rule out fail on the simulated boards, loudly:
+// a board's cartridge read through another board's script gives a wrong
+// image (its checksum disagrees) or a wrong save.
+TEST_F(Job, ReadingsTheReferencesRuleOutFail)
+{
+    const QString file = dir.filePath("wrong");
+    // A LoROM read of a GSU-2 board from 80:8000: open bus.
+    {
+        unplug_all();
+        const devsim::DeviceConfig config = shaped("yoshi");
+        plug(config);
+        out.lines.clear();
+        run(FamicomThread::RomDump, devsim::Board::lorom, file, 0x200000, 0x8000);
+        EXPECT_FALSE(read_file(file) == bytes(config.rom));
+        EXPECT_EQ(read_file(file).left(16), QByteArray(16, char(0xFF)));
+        EXPECT_EQ(out.lines.filter("Checksum: MISMATCH").size(), 1) << qPrintable(out.lines.join('\n'));
+    }
+    // A LoROM save read of a 64 KiB Super FX save: its first half twice.
+    {
+        unplug_all();
+        devsim::DeviceConfig config = shaped("wintergold");
+        for (size_t i = 0; i < config.sram.size(); ++i)
+            config.sram[i] = uint8_t(i >> 8);
+        plug(config);
+        run(FamicomThread::SaveRead, devsim::Board::lorom, file, 0x200000, 0x10000);
+        const QByteArray read = read_file(file);
+        EXPECT_TRUE(read.left(0x8000) == bytes(config.sram).left(0x8000));
+        EXPECT_TRUE(read.mid(0x8000) == bytes(config.sram).left(0x8000)) << "the first half again";
+    }
+    // Mega Man X2 read without 00:7F52 set for two ROM chips: from 1 MiB on, the first MiB again.
+    {
+        unplug_all();
+        const devsim::DeviceConfig config = shaped("megamanx2");
+        plug(config);
+        out.lines.clear();
+        run(FamicomThread::RomDump, devsim::Board::lorom, file, 0x180000, 0x2000);
+        const QByteArray image = read_file(file);
+        EXPECT_TRUE(image.left(0x100000) == bytes(config.rom).left(0x100000));
+        EXPECT_TRUE(image.mid(0x100000) == bytes(config.rom).left(0x80000));
+        EXPECT_EQ(out.lines.filter("Checksum: MISMATCH").size(), 1) << qPrintable(out.lines.join('\n'));
+    }
+    // The OBC1's and the ST010's saves at 70:0000, where a LoROM save would be: open bus, flagged.
+    for (const char *preset : {"metalcombat", "st010"}) {
+        SCOPED_TRACE(preset);
+        unplug_all();
+        devsim::DeviceConfig config = shaped(preset);
+        for (size_t i = 0; i < config.sram.size(); ++i)
+            config.sram[i] = uint8_t(i * 5);
+        plug(config);
+        out.lines.clear();
+        run(FamicomThread::SaveRead, devsim::Board::lorom, file, int(config.rom.size()), int(config.sram.size()));
+        EXPECT_EQ(read_file(file), QByteArray(int(config.sram.size()), char(0xFF)));
+        EXPECT_EQ(out.lines.filter("The save reads as all 0xFF").size(), 1);
+
+        // And a write there, read back, does not pass for a success.
+        write_file(file, QByteArray(int(config.sram.size()), 0x42));
+        out.lines.clear();
+        worker.verify = true;
+        run(FamicomThread::SaveWrite, devsim::Board::lorom, file, int(config.rom.size()), int(config.sram.size()));
+        worker.verify = false;
+        EXPECT_EQ(out.errors.back(), 0);
+        EXPECT_EQ(out.lines.filter("The save reads back differently").size(), 1) << qPrintable(out.lines.join('\n'));
+    }
+}
+
+// A chip no board reads is named and its jobs refused at the door, before the
+// device is asked, unless a board is picked by hand.
+TEST_F(Job, AChipNoBoardReadsIsRefusedByNameUntilABoardIsPicked)
+{
+    const ChipInfo st018{0xF5, 0x02, nullptr, 0, "ST018", true, no_board, RomRule::exponent, SaveRule::header};
+    devsim::Device &device = plug(cartridge(devsim::Board::lorom, 0x100000, 0x2000));
+    JobOrder order;
+    order.kind = FamicomThread::RomDump;
+    order.board = find_board(board_lorom);
+    order.rom_size = 0x100000;
+    order.ram_size = 0x2000;
+    order.chip = {&st018, 0xF5};
+    QStringList said;
+    const auto say = [&said](const QString &line) { said << line; };
+    for (int kind : {int(FamicomThread::RomDump), int(FamicomThread::SaveRead), int(FamicomThread::SaveWrite)}) {
+        said.clear();
+        order.kind = kind;
+        EXPECT_TRUE(job_script(order, say).isEmpty());
+        EXPECT_EQ(said, QStringList{"This cartridge has a ST018: its board is not supported, nothing was read."});
+    }
+    EXPECT_EQ(device.counters().executed, 0u);
+    order.chip = {}; // picked by hand: past the chip, to the script (which this test has not installed)
+    said.clear();
+    job_script(order, say);
+    EXPECT_TRUE(said.filter("This cartridge has").isEmpty()) << qPrintable(said.join('\n'));
 }
 
 TEST_F(Job, LogLinesOfASuccessfulDumpAndSaveWrite)
@@ -328,7 +487,9 @@ TEST_F(Job, EveryListedRomSizeDumpsExactlyOrIsRefused)
         {devsim::Board::lorom, "LOROM", 0x400000},     {devsim::Board::hirom, "HIROM", 0x400000},
         {devsim::Board::exhirom, "EXHIROM", 0x7E0000}, {devsim::Board::mbit96, "96MROM", 0xC00000},
         {devsim::Board::homebrew, "HOMEBREW", 0x400000}, {devsim::Board::spc7110, "SPC7110", 0x900000},
-        {devsim::Board::sa1, "SA1", 0x400000},
+        {devsim::Board::sa1, "SA1", 0x400000},         {devsim::Board::superfx, "SUPERFX", 0x200000},
+        {devsim::Board::cx4, "CX4", 0x200000},         {devsim::Board::obc1, "OBC1", 0x200000},
+        {devsim::Board::st010, "ST010", 0x400000},
     };
     for (const auto &[board, name, reach] : boards) {
         for (const ComboItem &size : romSizeItems) {
@@ -364,16 +525,28 @@ TEST_F(Job, EveryListedRomSizeDumpsExactlyOrIsRefused)
 
 TEST_F(Job, SaveSizesBeyondTheBoardsReachAreRefused)
 {
-    plug(cartridge(devsim::Board::spc7110, 0x200000, 0x2000));
-    const QString save = dir.filePath("big.srm");
-    write_file(save, QByteArray(0x8000, 1));
-    for (int kind : {int(FamicomThread::SaveRead), int(FamicomThread::SaveWrite)}) {
-        out.lines.clear();
-        run(kind, devsim::Board::spc7110, save, 0x200000, 0x8000);
-        EXPECT_EQ(out.lines, QStringList{"The SPC7110 board reaches 8 K of save RAM; the profile asks for 32 K."});
-        EXPECT_EQ(out.errors.back(), 0);
+    const struct {
+        devsim::Board board;
+        uint32_t rom_size;
+        const char *line;
+    } cases[] = {
+        {devsim::Board::spc7110, 0x200000, "The SPC7110 board reaches 8 K of save RAM; the profile asks for 32 K."},
+        {devsim::Board::cx4, 0x200000, "The CX4 board has no save RAM."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        unplug_all();
+        plug(cartridge(c.board, c.rom_size));
+        const QString save = dir.filePath("big.srm");
+        write_file(save, QByteArray(0x8000, 1));
+        for (int kind : {int(FamicomThread::SaveRead), int(FamicomThread::SaveWrite)}) {
+            out.lines.clear();
+            run(kind, c.board, save, int(c.rom_size), 0x8000);
+            EXPECT_EQ(out.lines, QStringList{c.line});
+            EXPECT_EQ(out.errors.back(), 0);
+        }
+        EXPECT_EQ(read_file(save), QByteArray(0x8000, 1));
     }
-    EXPECT_EQ(read_file(save), QByteArray(0x8000, 1));
 }
 
 // A board script whose map ends before the job does: the shared walker raises

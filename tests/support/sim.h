@@ -31,6 +31,16 @@ struct Sim : ::testing::Test {
     }
 };
 
+// A cartridge built to the recipe, its SRAM of the recipe's size, zeroed.
+inline devsim::DeviceConfig cartridge(const devsim::RomSpec &recipe)
+{
+    devsim::DeviceConfig config;
+    config.board = recipe.board;
+    config.rom = devsim::build_rom(recipe);
+    config.sram.assign(recipe.sram_size, 0);
+    return config;
+}
+
 // A cartridge of the given board with a built ROM and an SRAM of the given size.
 inline devsim::DeviceConfig cartridge(devsim::Board board, uint32_t rom_size, uint32_t sram_size = 0)
 {
@@ -38,9 +48,5 @@ inline devsim::DeviceConfig cartridge(devsim::Board board, uint32_t rom_size, ui
     recipe.board = board;
     recipe.rom_size = rom_size;
     recipe.sram_size = sram_size;
-    devsim::DeviceConfig config;
-    config.board = board;
-    config.rom = devsim::build_rom(recipe);
-    config.sram.assign(sram_size, 0);
-    return config;
+    return cartridge(recipe);
 }
