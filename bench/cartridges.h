@@ -24,9 +24,10 @@ constexpr Cartridge hirom = {devsim::Board::hirom, "BENCH-HIROM", 0x400000, 0x20
 constexpr Cartridge lorom = {devsim::Board::lorom, "BENCH-LOROM", 0x400000, 0, 0x700000, 0x8000};
 constexpr Cartridge mbit96 = {devsim::Board::mbit96, "BENCH-96MBIT", 0xC00000, 0, 0x700000, 0x8000};
 constexpr Cartridge spc7110 = {devsim::Board::spc7110, "BENCH-SPC7110", 0x500000, 0, 0x006000, 0x2000};
+constexpr Cartridge superfx = {devsim::Board::superfx, "BENCH-SUPERFX", 0x200000, 0, 0x700000, 0x10000};
 // The save writes' own, so that the save reads always find the save they expect.
 constexpr Cartridge saves = {devsim::Board::hirom, "BENCH-SAVES", 0x100000, 0x20000, 0x306000, 0x2000};
-constexpr Cartridge cartridges[] = {hirom, lorom, mbit96, spc7110, saves};
+constexpr Cartridge cartridges[] = {hirom, lorom, mbit96, spc7110, superfx, saves};
 
 // How the simulated device is run: each cartridge is mounted once per setting.
 struct Setting {

@@ -108,7 +108,7 @@ public:
         using namespace bench;
         const std::vector<uint8_t> lorom_rom = rom_image(lorom), hirom_rom = rom_image(hirom),
                                    mbit96_rom = rom_image(mbit96), spc7110_rom = rom_image(spc7110),
-                                   save = sram_image(hirom);
+                                   superfx_rom = rom_image(superfx), save = sram_image(hirom);
         // A save unlike the cartridge's, written by the save write and by its bare exchanges alike.
         std::vector<uint8_t> fresh = sram_image(saves);
         for (uint8_t &b : fresh)
@@ -130,6 +130,7 @@ public:
             dump("4 MiB HiROM dump", hirom, hirom_rom);
             dump("12 MiB 96-Mbit dump", mbit96, mbit96_rom);
             dump("5 MiB SPC7110 dump", spc7110, spc7110_rom);
+            dump("2 MiB Super FX dump", superfx, superfx_rom);
             tasks.push_back({{"128 KiB save read", s.name, hirom.sram_size}, hirom, s, FamicomThread::SaveRead, save,
                              [](uint8_t *dest) { return raw_sram_read(hirom, dest); }});
             tasks.push_back({{"128 KiB save write", s.name, saves.sram_size}, saves, s, FamicomThread::SaveWrite,
@@ -204,7 +205,7 @@ private:
     {
         // Each job saves a new file, as a dump usually does, rather than replace the last one.
         QFile::remove(output_);
-        const BoardInfo &board = *find_board(int(c.board));
+        const BoardInfo &board = *find_board(devsim::board_code(c.board));
         return runner_.run(bench::letter_of(c, s), board.code, kind, mapper_dir_ + "/" + board.script,
                            kind == FamicomThread::SaveWrite ? save_source_ : output_, int(c.rom_size),
                            int(c.sram_size), passes);
