@@ -135,8 +135,11 @@ bool identifyCartridge(uint8_t *area, CartInfo &info)
         info.ramSize = sram_size_from(probe_byte(area, header_area_address + header_in_area + header::sram_size));
         break;
     case SaveRule::expansion:
+        // Without a battery the chip's RAM is work RAM: nothing in it outlives the power.
+        if (!chip.battery)
+            info.ramSize = 0;
         // The extended header sits just before the header, in the area read already.
-        if (area[maker_at] == extended::marker)
+        else if (area[maker_at] == extended::marker)
             info.ramSize = sram_size_from(area[expansion_ram_at]);
         else
             info.ramSize = std::memcmp(area + title_at, "STARFOX2", 8) == 0 ? 65536 : 32768;

@@ -99,7 +99,9 @@ TEST(HeaderReader, DecodesMapModesChipTypesExponentsAndSram)
         {"SRAM exponent 0x15", {0x20, 0x02, 0x0A, 0x15}, 1, 1048576, 0x80000000u, true},
         {"SRAM exponent 0x16 overflows to 0", {0x20, 0x02, 0x0A, 0x16}, 1, 1048576, 0, true},
         // The test cartridges leave the extended header's marker at 00:FFDA 0.
-        {"Super FX without the marker", {0x20, 0x13, 0x0A, 0x00}, 8, 1048576, 32768, true},
+        {"Super FX without the marker", {0x20, 0x1A, 0x0A, 0x00}, 8, 1048576, 32768, true},
+        // The MARIO chip's RAM has no battery: work RAM, no save.
+        {"the MARIO chip", {0x20, 0x13, 0x0A, 0x00}, 8, 1048576, 0, true},
         {"Super FX titled STARFOX2", {0x20, 0x1A, 0x0A, 0x00, "STARFOX2             "}, 8, 1048576, 65536, true},
         // The ST010/ST011 keep 4 KiB in the chip, which the header's size byte does not count.
         {"0xF6 of subtype 1 is the ST010/ST011", {0x20, 0xF6, 0x0A, 0x00, nullptr, 0x01}, 11, 1048576, 4096, true},
@@ -192,8 +194,10 @@ TEST(HeaderReader, SuperFxExtendedHeaderComesFromTheArea)
         const char *title;
         uint32_t ram;
     } cases[] = {
-        {0x14, 0x33, 0x05, "", 32768},  {0x15, 0x33, 0x06, "", 65536},  {0x1A, 0x33, 0x00, "", 0},
-        {0x13, 0x33, 0xFF, "", 0},      {0x14, 0x32, 0x05, "", 32768},  {0x1A, 0x00, 0x05, "STARFOX2", 65536},
+        {0x15, 0x33, 0x05, "", 32768},  {0x15, 0x33, 0x06, "", 65536},  {0x1A, 0x33, 0x00, "", 0},
+        {0x13, 0x33, 0xFF, "", 0},      {0x15, 0x32, 0x05, "", 32768},  {0x1A, 0x00, 0x05, "STARFOX2", 65536},
+        // No battery: whatever the extended header says of the chip's RAM, there is no save.
+        {0x14, 0x33, 0x05, "", 0},      {0x13, 0x33, 0x05, "", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.chip));

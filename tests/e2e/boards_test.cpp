@@ -60,9 +60,9 @@ const BoardCase boards[] = {
     {"stuntracefx", devsim::Board::superfx, 0x100000, 0x10000, 8,
      {"MMC Type: superfx", "Chip: Super FX (GSU-1), battery", "ROM Size: 1024KB", "RAM Size: 64KB"}, nullptr,
      nullptr, ChecksumRule::mirrored, "stuntracefx"},
-    // Work RAM without a battery, its size from the rule for games without an extended header.
-    {"starfox", devsim::Board::superfx, 0x100000, 0x8000, 8,
-     {"MMC Type: superfx", "Chip: Super FX (MARIO chip)", "ROM Size: 1024KB", "RAM Size: 32KB"}, nullptr, nullptr,
+    // Work RAM without a battery: no save.
+    {"starfox", devsim::Board::superfx, 0x100000, 0, 8,
+     {"MMC Type: superfx", "Chip: Super FX (MARIO chip)", "ROM Size: 1024KB", "RAM Size: 0KB"}, nullptr, nullptr,
      ChecksumRule::mirrored, "starfox"},
     // 12 Mbit on two ROM chips, by the title's tenth character; no save RAM.
     {"megamanx2", devsim::Board::cx4, 0x180000, 0, 9,
