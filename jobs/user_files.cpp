@@ -55,6 +55,23 @@ QString unused_name(const QString &stem, const QString &suffix)
     return path;
 }
 
+bool same_file(const QString &a, const QString &b)
+{
+    const QFileInfo one(a), other(b);
+    if (one.absoluteFilePath() == other.absoluteFilePath())
+        return true;
+    const QString canonical = one.canonicalFilePath();
+    if (!canonical.isEmpty() && canonical == other.canonicalFilePath())
+        return true;
+#ifdef Q_OS_UNIX
+    struct stat x, y;
+    return stat(QFile::encodeName(a).constData(), &x) == 0 && stat(QFile::encodeName(b).constData(), &y) == 0 &&
+           x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+#else
+    return false;
+#endif
+}
+
 bool open_regular_file(QFile &file, QString *why)
 {
 #ifdef Q_OS_UNIX

@@ -23,3 +23,7 @@ bool open_regular_file(QFile &file, QString *why);
 // `stem` + `suffix` where no file has that name yet, else the first free one
 // of "stem (2)suffix", "stem (3)suffix", ...
 QString unused_name(const QString &stem, const QString &suffix);
+
+// Whether the two names are one file: the same path once made absolute, the
+// same once links are followed, or the same file on the same device.
+bool same_file(const QString &a, const QString &b);
