@@ -1,8 +1,9 @@
 // The program itself, started as a user starts it, on the virtual X server
 // this test runs under (xvfb-run) with sfc-devsim mounted: its window comes up,
 // its start-up check finds the device's old firmware and says so, the screen
-// is photographed, and the program closes as a user closes it. Its window
-// carries its icon and the class its desktop entry names.
+// is photographed, sfc-cli uses the device beside the idle window, and the
+// program closes as a user closes it. Its window carries its icon and the
+// class its desktop entry names.
 #include "tests/support/fuse_volume.h"
 
 #include <QImage>
@@ -173,6 +174,8 @@ TEST(Smoke, TheProgramStartsFindsTheDeviceAndCloses)
     XSetErrorHandler(ignore_x_error);
 
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // Both programs keep their data (the job log) in the test's folder.
+    setenv("XDG_DATA_HOME", volume.path("data").c_str(), 1);
     const pid_t program = fuse_volume::spawn({SFC_DRIVER_PROGRAM});
     ASSERT_GT(program, 0);
     int status = 0;
@@ -199,6 +202,13 @@ TEST(Smoke, TheProgramStartsFindsTheDeviceAndCloses)
         ask_to_close(x, notice);
         EXPECT_TRUE(wait_until([&] { return shown_window(x, "Find New Firmware 304") == 0; }));
     }
+    // The start-up check has let the device go: beside the idle window,
+    // sfc-cli has it (it would say the device is busy, with exit status 1).
+    const pid_t cli = fuse_volume::spawn({SFC_CLI_PROGRAM, "info"}, true);
+    int cli_status = -1;
+    if (cli > 0)
+        waitpid(cli, &cli_status, 0);
+    EXPECT_TRUE(fuse_volume::succeeded(cli_status)) << "sfc-cli info beside the idle window: status " << cli_status;
     if (window)
         ask_to_close(x, window);
     EXPECT_TRUE(wait_until(ended, 10000)) << "the program did not close";
