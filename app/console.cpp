@@ -59,7 +59,8 @@ Console::Console(QWidget *parent)
 
 void Console::appendMessage(const QString &text)
 {
-    log_line(text);
+    // Said once, in a line of its own, which the log then no longer tries.
+    const QString trouble = log_line(text);
     if (text == QLatin1String(console_rule)) {
         append(text);
     } else {
@@ -74,4 +75,6 @@ void Console::appendMessage(const QString &text)
     QTextCursor cursor = textCursor();
     cursor.movePosition(QTextCursor::End, QTextCursor::MoveAnchor);
     setTextCursor(cursor);
+    if (!trouble.isEmpty())
+        appendMessage(trouble);
 }

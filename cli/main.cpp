@@ -67,7 +67,7 @@ const OptionInfo option_table[] = {
                                       "when several are attached."},
     {progress, "progress", nullptr, "Show the progress line on standard error even when it is no terminal."},
     {quiet, "quiet", nullptr, "Show no progress line."},
-    {log, "log", "FILE", "Append the job log to FILE instead of the data folder's logs/."},
+    {log, "log", "FILE", "Append the job log to FILE (a regular file) instead of the data folder's logs/."},
 };
 
 struct Command {

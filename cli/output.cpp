@@ -21,7 +21,9 @@ void print_lines_to_stderr()
 
 void print_line(const QString &text)
 {
-    log_line(text);
+    const QString trouble = log_line(text);
+    if (!trouble.isEmpty())
+        complain(trouble);
     if (text == QLatin1String(console_rule))
         return;
     // A console entry may hold line breaks of either kind; one at its end ends its line.

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 
 #include <unistd.h>
 
@@ -25,10 +26,27 @@ void refuse(int)
         (void)!write(STDERR_FILENO, refusal, std::strlen(refusal));
 }
 
+// Whether the signal was ignored when the program started: under nohup, or
+// a shell's trap '' that runs it. Such a signal was never meant to reach a
+// job, and stays ignored.
+bool ignored_at_start(int signal)
+{
+    static const auto ignored = [] {
+        std::map<int, bool> at_start;
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction now;
+            at_start[s] = sigaction(s, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+        }
+        return at_start;
+    }();
+    return ignored.at(signal);
+}
+
 void handle(void (*handler)(int))
 {
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signal, handler);
+        if (!ignored_at_start(signal))
+            std::signal(signal, handler);
 }
 
 } // namespace

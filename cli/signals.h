@@ -2,6 +2,7 @@
 // kill's default (SIGTERM) and a closed terminal (SIGHUP). Once handled, they
 // stay so until the program ends: one that comes after the job has ended
 // changes nothing, and the exit status still says what happened to the file.
+// One that was ignored when sfc-cli started (nohup, trap '') stays ignored.
 #pragma once
 
 #include <atomic>
