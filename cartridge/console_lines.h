@@ -14,3 +14,10 @@ QString busy_line();
 QString bootloader_line();
 // ">Success!" for 1, ">Operation failure." for 0, "" for any other result.
 QString result_line(int err);
+
+// A file name as console lines show it: as it is, or, when it holds a
+// character that would break or hide part of the line (a line break, a tab,
+// any control character), in double quotes with each such character, a quote
+// and a backslash written as in C ("\n", "\"", "\\", "\x1b"), so that no part
+// of a name can pass for a line of its own.
+QString shown_name(const QString &name);

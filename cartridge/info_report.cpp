@@ -4,8 +4,12 @@
 #include "common/boards.h"
 #include "common/size_text.h"
 #include "devlink/devlink.h"
+#include "platform/platform.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <QStringList>
 
 #include <vector>
@@ -75,10 +79,10 @@ InfoOutcome report(Profile &profile, const std::function<void(const QString &)> 
     if (!connect_device()) {
         if (device_state.held_elsewhere) {
             print(busy_line());
-            return {InfoOutcome::busy, {}};
+            return {InfoOutcome::busy, {}, {}};
         }
         print(tr("Dump device error."));
-        return {InfoOutcome::no_device, {}};
+        return {InfoOutcome::no_device, {}, {}};
     }
     print(tr("--Device information--"));
     print(tr("Driver label: ") + QString::fromUtf8(device_state.volume_label));
@@ -96,13 +100,18 @@ InfoOutcome report(Profile &profile, const std::function<void(const QString &)> 
     print(tr("\r\n"));
 
     CartInfo info;
-    switch (read_cartridge(info, print)) {
+    QStringList said;
+    const auto print_and_keep = [&](const QString &line) {
+        said << line;
+        print(line);
+    };
+    switch (read_cartridge(info, print_and_keep)) {
     case InfoOutcome::unreadable:
-        return {InfoOutcome::unreadable, {}};
+        return {InfoOutcome::unreadable, {}, said};
     case InfoOutcome::unidentified:
         print_advice(print);
         print(QLatin1String(console_rule));
-        return {InfoOutcome::unidentified, {}};
+        return {InfoOutcome::unidentified, {}, {}};
     case InfoOutcome::identified:
     case InfoOutcome::no_device: // neither comes from reading the cartridge
     case InfoOutcome::busy:
@@ -126,7 +135,7 @@ InfoOutcome report(Profile &profile, const std::function<void(const QString &)> 
                   .arg(QString::fromStdString(ram_size_words(ram_size)))
                   .arg(QLatin1String(label_of(ramSizeItems, profile.ram_size))));
     print(QLatin1String(console_rule));
-    return {InfoOutcome::identified, info};
+    return {InfoOutcome::identified, info, {}};
 }
 
 } // namespace
@@ -136,17 +145,39 @@ InfoOutcome::Result read_cartridge(CartInfo &info, const std::function<void(cons
     uint8_t area[header_area_size] = {};
     if (bus_transport.cpu_read(header_area_address, area, header_area_size) != int32_t(header_area_size)) {
         print(tr("Read ROM error."));
+        const QString problem = device_problem();
+        if (!problem.isEmpty())
+            print(problem);
         return InfoOutcome::unreadable;
     }
     info = CartInfo();
     return identifyCartridge(area, info) ? InfoOutcome::identified : InfoOutcome::unidentified;
 }
 
+QString device_problem()
+{
+    const std::string root = platform::backend().volume_root(device_state.drive_letter);
+    if (root.empty())
+        return {};
+    const QString folder = QString::fromStdString(root);
+    const QFileInfo rom(QDir(folder).filePath(QStringLiteral("DUMP.ROM")));
+    if (!rom.exists())
+        return tr("The device's volume %1 holds no DUMP.ROM, through which the cartridge is read.").arg(folder);
+    const QStorageInfo volume(folder);
+    const QFileInfo mailbox(QDir(folder).filePath(QStringLiteral("CMD.CMD")));
+    if ((volume.isValid() && volume.isReadOnly()) || (mailbox.exists() && !mailbox.isWritable()))
+        return tr("The device's volume %1 is read-only: no command reaches the device through its CMD.CMD.")
+            .arg(folder);
+    if (!rom.isReadable())
+        return tr("DUMP.ROM on the device's volume %1 cannot be read.").arg(folder);
+    return {};
+}
+
 InfoOutcome report_cartridge_info(Profile &profile, const std::function<void(const QString &)> &print)
 {
     if (!try_claim_device()) {
         print(busy_line());
-        return {InfoOutcome::busy, {}};
+        return {InfoOutcome::busy, {}, {}};
     }
     const InfoOutcome outcome = report(profile, print);
     release_device();

@@ -7,6 +7,7 @@
 #include "cartridge/profile.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -14,6 +15,7 @@
 struct InfoOutcome {
     enum Result { no_device, busy, unreadable, unidentified, identified } result;
     CartInfo cartridge; // when identified
+    QStringList failure; // when unreadable: the lines that said why
 };
 
 // Prints each console line through `print` (the rule included) and, when the
@@ -22,6 +24,12 @@ struct InfoOutcome {
 InfoOutcome report_cartridge_info(Profile &profile, const std::function<void(const QString &)> &print);
 
 // The cartridge in the header area of the device connected now: unreadable
-// (said: "Read ROM error."), unidentified, or identified into `info`. Info and
-// every job that needs the title read it so.
+// (said: "Read ROM error.", and what is wrong with the device where that can
+// be seen), unidentified, or identified into `info`. Info and every job that
+// needs the title read it so.
 InfoOutcome::Result read_cartridge(CartInfo &info, const std::function<void(const QString &)> &print);
+
+// What keeps the device connected now from showing the cartridge, as far as
+// its volume tells: no DUMP.ROM, or no way to write CMD.CMD; "" when nothing
+// can be seen.
+QString device_problem();

@@ -10,7 +10,7 @@
 
 struct BoardInfo;
 struct DumpFindings;
-class FamicomThread;
+struct SaveSafety;
 
 enum ExitStatus {
     exit_ok = 0,
@@ -60,7 +60,7 @@ int finish(const Arguments &arguments, int status, QJsonObject result = {});
 QJsonObject dump_json(const DumpFindings &findings, const QString &file);
 // A save read's (file, size, CRC-32, blank) or a save write's (file, size,
 // CRC-32, backup, verified), as data.
-QJsonObject save_json(int kind, const FamicomThread &job, const QString &file);
+QJsonObject save_json(int kind, const DumpFindings &findings, const SaveSafety &save, const QString &file);
 
 // The device the commands use from now on, when several are attached: a
 // mount point or a drive letter ("E", "E:"). False, said, when no volume is.

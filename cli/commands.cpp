@@ -16,30 +16,50 @@
 
 #include <algorithm>
 
+namespace {
+
+// The letter named, when it is the device; else 0, having said what it is instead.
+char device_letter(char letter)
+{
+    const std::vector<FoundDevice> devices = find_all_devices();
+    if (std::any_of(devices.begin(), devices.end(), [letter](const FoundDevice &d) { return d.letter == letter; }))
+        return letter;
+    platform::Backend &os = platform::backend();
+    complain(QStringLiteral("%1: (%2) is %3, not a device: its root holds no N-DRIVER.DMP to read (sfc-cli "
+                            "devices lists the devices)")
+                 .arg(QChar(letter))
+                 .arg(QString::fromStdString(os.volume_root(letter)),
+                      os.is_removable(letter) ? QStringLiteral("a removable volume") : QStringLiteral("a volume")));
+    return 0;
+}
+
+} // namespace
+
 bool choose_device(const QString &text)
 {
     platform::Backend &os = platform::backend();
     const uint32_t mask = os.drive_mask();
     const QString named = text.endsWith(QLatin1Char(':')) ? text.chopped(1) : text;
+    char letter = 0;
     if (named.size() == 1 && named[0].isLetter()) {
-        const char letter = char(named[0].toUpper().toLatin1());
-        if (letter >= 'D' && letter <= 'Z' && (mask >> (letter - 'A') & 1)) {
-            device_state.chosen_letter = letter;
-            return true;
+        letter = char(named[0].toUpper().toLatin1());
+        if (letter < 'D' || letter > 'Z' || !(mask >> (letter - 'A') & 1)) {
+            complain(QStringLiteral("there is no drive %1: (sfc-cli devices lists them)").arg(QChar(letter)));
+            return false;
         }
-        complain(QStringLiteral("there is no drive %1: (sfc-cli devices lists them)").arg(QChar(letter)));
-        return false;
-    }
-    const QString wanted = QFileInfo(text).canonicalFilePath();
-    for (char letter = 'D'; letter <= 'Z'; ++letter) {
-        if ((mask >> (letter - 'A') & 1) && !wanted.isEmpty() &&
-            QFileInfo(QString::fromStdString(os.volume_root(letter))).canonicalFilePath() == wanted) {
-            device_state.chosen_letter = letter;
-            return true;
+    } else {
+        const QString wanted = QFileInfo(text).canonicalFilePath();
+        for (char l = 'D'; l <= 'Z' && !letter; ++l)
+            if ((mask >> (l - 'A') & 1) && !wanted.isEmpty() &&
+                QFileInfo(QString::fromStdString(os.volume_root(l))).canonicalFilePath() == wanted)
+                letter = l;
+        if (!letter) {
+            complain(QStringLiteral("no removable volume is mounted at %1 (sfc-cli devices lists them)").arg(text));
+            return false;
         }
     }
-    complain(QStringLiteral("no removable volume is mounted at %1 (sfc-cli devices lists them)").arg(text));
-    return false;
+    device_state.chosen_letter = device_letter(letter);
+    return device_state.chosen_letter != 0;
 }
 
 int list_devices(const Arguments &arguments)

@@ -10,6 +10,7 @@
 #include "common/size_text.h"
 #include "devlink/devlink.h"
 #include "jobs/famicom_thread.h"
+#include "jobs/job_log.h"
 #include "jobs/job_request.h"
 #include "jobs/user_files.h"
 
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -34,9 +37,10 @@ bool apply_options(int kind, const Arguments &request, Profile &profile)
     }
     if (!request.size.isEmpty()) {
         const bool rom = kind == FamicomThread::RomDump;
-        // "12 Mbit", "12M", "1536K" or a plain count; 0, a size no row holds, when it is none of these.
+        // "12 Mbit", "12M", "1536K" or a plain count. No size is 0: the
+        // profile's "None" is what Info finds, never what a user asks for.
         const std::optional<uint32_t> bytes = parse_size(request.size.trimmed().toStdString());
-        const int size = bytes && *bytes <= uint32_t(INT32_MAX) ? int(*bytes) : 0;
+        const int size = bytes && *bytes > 0 && *bytes <= uint32_t(INT32_MAX) ? int(*bytes) : -1;
         if (!(rom ? set_rom_size(profile, size) : set_ram_size(profile, size))) {
             complain(QStringLiteral("%1%2 is no %3 size of the profile, which lists %4")
                          .arg(request.size,
@@ -49,13 +53,15 @@ bool apply_options(int kind, const Arguments &request, Profile &profile)
     return true;
 }
 
-// A job that cannot run, said: the failure line ends it, as the worker's would.
-int refused(const Arguments &request, const QString &line, int status)
+// A job that cannot run, said: the lines, then the failure line that ends it,
+// as the worker's would.
+int refused(const QStringList &lines, int status)
 {
-    if (!line.isEmpty())
-        print_line(line);
+    for (const QString &line : lines)
+        if (!line.isEmpty())
+            print_line(line);
     print_line(result_line(0));
-    return finish(request, status);
+    return status;
 }
 
 // A DAT's name for a file may only name a file in the folder given.
@@ -67,19 +73,49 @@ bool plain_file_name(const QString &name)
            });
 }
 
+// Whether something answers to the name: a file, a folder, or a link, even one to nothing.
+bool taken(const QString &name)
+{
+    const QFileInfo there(name);
+    return there.exists() || there.isSymLink();
+}
+
 // The file a dump into --output-dir goes to, named after the cartridge's
-// title; "" (said why) when a file of that name is there and may not be replaced.
+// title; "" (said why) when that name is taken and may not be replaced.
 QString output_file(const Arguments &request, const CartInfo &cartridge)
 {
     const QString file = QDir(request.output_dir).absoluteFilePath(file_title(cartridge) + QStringLiteral(".sfc"));
-    if (QFileInfo::exists(file) && !request.force) {
-        complain(QStringLiteral("%1 is there already: give --force to replace it").arg(file));
+    const QFileInfo there(file);
+    // A link would have the dump written where it points, outside the folder.
+    if (there.isSymLink()) {
+        complain(QStringLiteral("%1 is a link: a dump into --output-dir is only ever a file of that folder")
+                     .arg(shown_name(file)));
+        return QString();
+    }
+    if (there.exists() && !request.force) {
+        complain(QStringLiteral("%1 is there already: give --force to replace it").arg(shown_name(file)));
         return QString();
     }
     return file;
 }
 
-// A verified dump in --output-dir takes the name its DAT entry gives it.
+// Gives `from` the name `to`, in place of whatever has that name; false, with the reason, when it cannot.
+bool rename_over(const QString &from, const QString &to, QString *why)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::u8path(from.toStdString()), std::filesystem::u8path(to.toStdString()),
+                            error);
+    if (error)
+        *why = QString::fromLocal8Bit(error.message().c_str());
+    return !error;
+}
+
+// A verified dump in --output-dir takes the name its DAT entry gives it. What
+// answers to that name is compared as a file, not as a string: on a volume
+// that does not tell case apart (FAT), a name that differs from the dump's in
+// case alone is the dump itself, which is then renamed through a name of its
+// own (told to rename in place, such a volume may keep the old case). Anything
+// else of that name is replaced only with --force, and whole, by the rename.
 void take_dat_name(const Arguments &request, QString &file, const QString &dat_name)
 {
     if (dat_name.isEmpty())
@@ -88,23 +124,50 @@ void take_dat_name(const Arguments &request, QString &file, const QString &dat_n
         print_line(QStringLiteral("The DAT's name for this file is no plain file name: the dump keeps its name."));
         return;
     }
-    const QString named = QDir(request.output_dir).absoluteFilePath(dat_name);
-    if (named == file)
+    const QDir folder(request.output_dir);
+    const QString named = folder.absoluteFilePath(dat_name), ours = QFileInfo(file).fileName();
+    if (dat_name == ours)
         return;
-    if (QFileInfo::exists(named)) {
-        if (!request.force) {
-            print_line(
-                QStringLiteral("%1 is there already: the dump keeps its name (give --force to replace it).").arg(named));
+    bool itself = false;
+    if (taken(named)) {
+        const QStringList entries = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        itself = !entries.contains(dat_name) && dat_name.compare(ours, Qt::CaseInsensitive) == 0;
+        if (!itself && same_file(named, file)) {
+            print_line(QStringLiteral("%1 is the dump itself under another name: the dump keeps its name.")
+                           .arg(shown_name(named)));
             return;
         }
-        QFile::remove(named);
+        if (!itself && !request.force) {
+            print_line(QStringLiteral("%1 is there already: the dump keeps its name (give --force to replace it).")
+                           .arg(shown_name(named)));
+            return;
+        }
     }
-    if (!QFile::rename(file, named)) {
-        print_line(QStringLiteral("The dump could not be renamed to %1: it keeps its name.").arg(named));
+    QString why;
+    bool renamed = false;
+    if (itself) {
+        const QString between = unused_name(file + QStringLiteral(".renaming"), QString());
+        if (rename_over(file, between, &why)) {
+            renamed = rename_over(between, named, &why);
+            if (!renamed)
+                rename_over(between, file, &why);
+        }
+    } else {
+        renamed = rename_over(file, named, &why);
+    }
+    if (!renamed) {
+        print_line(QStringLiteral("The dump could not be renamed to %1 (%2): it keeps its name.").arg(shown_name(named), why));
         return;
     }
     file = named;
-    print_line(QStringLiteral("Renamed as the DAT names it: %1").arg(named));
+    print_line(QStringLiteral("Renamed as the DAT names it: %1").arg(shown_name(named)));
+}
+
+// What is known of a job that has not run: its file, and nothing else.
+QJsonObject nothing_known(int kind, const QString &file)
+{
+    return kind == FamicomThread::RomDump ? dump_json(DumpFindings(), file)
+                                          : save_json(kind, DumpFindings(), SaveSafety(), file);
 }
 
 int run_job(int kind, const Arguments &request, QJsonObject &result)
@@ -121,28 +184,48 @@ int run_job(int kind, const Arguments &request, QJsonObject &result)
             complain(QStringLiteral("write-save takes a save file, not standard input"));
             return exit_usage;
         }
+        if (request.json) {
+            complain(QStringLiteral("the file and --json cannot both go to standard output: name a file, or leave "
+                                    "--json out"));
+            return exit_usage;
+        }
         print_lines_to_stderr();
     }
     Profile profile;
     if (!apply_options(kind, request, profile))
         return exit_usage;
     QString file = is_standard_output(request.file) ? request.file : QFileInfo(request.file).absoluteFilePath();
+    result = nothing_known(kind, file);
+    if (kind == FamicomThread::RomDump)
+        result[QStringLiteral("passes")] = passes;
+    // The job's log written into the very file the job writes, or reads, would spoil it.
+    const auto log_is_the_file = [&] {
+        if (is_standard_output(file) || !same_file(job_log_file(), file))
+            return false;
+        complain(QStringLiteral("the log %1 is the job's own file: give the log another name").arg(shown_name(file)));
+        return true;
+    };
+    if (!request.file.isEmpty() && log_is_the_file())
+        return exit_usage;
     // What the options leave open, Info works out, as the Info button would;
     // so does a dump named after its cartridge.
     if (request.board.isEmpty() || request.size.isEmpty() || !request.output_dir.isEmpty()) {
         const InfoOutcome outcome = report_cartridge_info(profile, [](const QString &) {});
         switch (outcome.result) {
         case InfoOutcome::no_device:
-            return refused(request, no_device_line(), exit_no_device);
+            return refused({no_device_line()}, exit_no_device);
         case InfoOutcome::busy:
-            return refused(request, busy_line(), exit_failed);
+            return refused({busy_line()}, exit_failed);
         case InfoOutcome::unreadable:
-        case InfoOutcome::unidentified:
             // No board or size helps a device that does not drive the cartridge bus.
             if (identity_starts_with("BOOT"))
-                return refused(request, bootloader_line(), exit_failed);
+                return refused({bootloader_line()}, exit_failed);
+            return refused(outcome.failure, exit_failed);
+        case InfoOutcome::unidentified:
+            if (identity_starts_with("BOOT"))
+                return refused({bootloader_line()}, exit_failed);
             complain(QStringLiteral("the cartridge could not be identified: give --board and the size"));
-            return exit_failed;
+            return refused({}, exit_failed);
         case InfoOutcome::identified:
             break;
         }
@@ -150,7 +233,11 @@ int run_job(int kind, const Arguments &request, QJsonObject &result)
         if (!request.output_dir.isEmpty()) {
             file = output_file(request, outcome.cartridge);
             if (file.isEmpty())
-                return exit_failed;
+                return refused({}, exit_failed);
+            result = nothing_known(kind, file);
+            result[QStringLiteral("passes")] = passes;
+            if (log_is_the_file())
+                return exit_usage;
         }
     }
 
@@ -166,23 +253,28 @@ int run_job(int kind, const Arguments &request, QJsonObject &result)
     order.chip = profile.chip;
     const QString script = job_script(order, print_line);
     if (script.isEmpty())
-        return refused(request, QString(), exit_failed);
+        return refused({}, exit_failed);
 
     FamicomThread job;
     cancel_on_signals(&job.cancel_requested);
-    const int ended = run_to_end(job, [&] {
-        start_job(job, order, script, print_line);
-        return true;
-    });
+    const int ended = run_to_end(
+        job,
+        [&] {
+            start_job(job, order, script, print_line);
+            return true;
+        },
+        // The rename is said before the result line, as the job's last step.
+        [&](int outcome) {
+            if (outcome == 1 && !request.output_dir.isEmpty() && job.findings.verified)
+                take_dat_name(request, file, job.findings.dat_file);
+        });
     cancel_on_signals(nullptr);
-    if (ended == 1 && !request.output_dir.isEmpty() && job.findings.verified)
-        take_dat_name(request, file, job.findings.dat_file);
 
     if (kind == FamicomThread::RomDump) {
         result = dump_json(job.findings, file);
         result[QStringLiteral("passes")] = passes;
     } else {
-        result = save_json(kind, job, file);
+        result = save_json(kind, job.findings, job.save, file);
     }
     // A job that ended well despite a late signal has its file: the status says so.
     if (ended != 1 && caught_signal())
@@ -204,5 +296,6 @@ int run_cartridge_job(int kind, const Arguments &request)
     QJsonObject result;
     const int status = run_job(kind, request, result);
     // Wrong usage ends before anything is done: there is no result to give.
+    // Every other end, a refusal included, gives exactly one.
     return status == exit_usage ? status : finish(request, status, result);
 }

@@ -72,16 +72,15 @@ QJsonObject dump_json(const DumpFindings &findings, const QString &file)
     };
 }
 
-QJsonObject save_json(int kind, const FamicomThread &job, const QString &file)
+QJsonObject save_json(int kind, const DumpFindings &findings, const SaveSafety &save, const QString &file)
 {
     if (kind == FamicomThread::SaveRead) {
-        const bool saved = job.findings.saved_size > 0;
+        const bool saved = findings.saved_size > 0;
         return {{QStringLiteral("file"), file},
-                {QStringLiteral("size"), saved ? QJsonValue(qint64(job.findings.saved_size)) : QJsonValue()},
-                {QStringLiteral("crc32"), hex_or_null(saved, job.findings.digests.crc, 8)},
-                {QStringLiteral("blank"), saved ? QJsonValue(job.save.blank) : QJsonValue()}};
+                {QStringLiteral("size"), saved ? QJsonValue(qint64(findings.saved_size)) : QJsonValue()},
+                {QStringLiteral("crc32"), hex_or_null(saved, findings.digests.crc, 8)},
+                {QStringLiteral("blank"), saved ? QJsonValue(save.blank) : QJsonValue()}};
     }
-    const SaveSafety &save = job.save;
     return {{QStringLiteral("file"), file},
             {QStringLiteral("size"), save.loaded ? QJsonValue(save.loaded) : QJsonValue()},
             {QStringLiteral("crc32"), hex_or_null(save.loaded, save.crc, 8)},

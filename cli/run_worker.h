@@ -64,9 +64,11 @@ private:
 
 // Starts the worker through `start` (the door: job_request.h) and runs the
 // event loop until its result arrives; returns the result code of its error
-// signal once its run has ended. A start that refused says why and returns false.
+// signal once its run has ended. A start that refused says why and returns
+// false. `last_step`, given the result, says its lines before the result line.
 template <typename Worker>
-int run_to_end(Worker &worker, const std::function<bool()> &start)
+int run_to_end(Worker &worker, const std::function<bool()> &start,
+               const std::function<void(int)> &last_step = nullptr)
 {
     ProgressMeter meter;
     int result = 0;
@@ -85,6 +87,8 @@ int run_to_end(Worker &worker, const std::function<bool()> &start)
     if (start())
         QCoreApplication::exec();
     worker.wait();
+    if (last_step)
+        last_step(result);
     print_line(result_line(result == 1 ? 1 : 0));
     return result;
 }

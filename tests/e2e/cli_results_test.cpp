@@ -247,6 +247,7 @@ TEST_F(Cli, ADumpNamedAsItsDatEntryNamesIt)
     r = run({"dump", "--output-dir", out});
     EXPECT_EQ(r.status, 1) << "not replaced without --force";
     EXPECT_TRUE(r.err.contains("is there already")) << qPrintable(r.err);
+    EXPECT_EQ(r.out, QStringList{">Operation failure."}) << "a job that does not run ends as a failed one";
 
     r = run({"dump", "--output-dir", out, "--force", "--dat", file("dats")});
     EXPECT_EQ(r.status, 0) << qPrintable(r.err);

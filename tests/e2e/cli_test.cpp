@@ -272,6 +272,14 @@ TEST_F(Cli, NoDeviceAndWrongOptions)
         {{"dump", "x.sfc", "--board", "nes"}, 2},
         {{"dump", "x.sfc", "--rom-size", "7M"}, 2},
         {{"read-save", "x.srm", "--ram-size", "1K"}, 2},
+        // "None" is what Info finds, never a size to type: no typo becomes it.
+        {{"read-save", "x.srm", "--ram-size", "foo"}, 2},
+        {{"read-save", "x.srm", "--ram-size", "8MB"}, 2},
+        {{"read-save", "x.srm", "--ram-size", "0"}, 2},
+        {{"write-save", "x.srm", "--ram-size", "None"}, 2},
+        {{"dump", "x.sfc", "--rom-size", "0"}, 2},
+        {{"dump", "-", "--json"}, 2},
+        {{"read-save", "-", "--json"}, 2},
         {{"info", "--frobnicate"}, 2},
         {{"--help"}, 0},
         {{"dump", "--help"}, 0},
@@ -335,6 +343,14 @@ TEST_F(Cli, TargetsThatAreNoRegularFiles)
     r = run({"read-save", "-"});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.raw == sram);
+    // Standard output cannot carry both the file and the JSON object: wrong usage.
+    for (const char *command : {"dump", "read-save"}) {
+        r = run({command, "-", "--json"});
+        EXPECT_EQ(r.status, 2) << command;
+        EXPECT_TRUE(r.raw.isEmpty()) << command << ": " << r.raw.size() << " bytes on standard output";
+        EXPECT_EQ(r.err, "sfc-cli: the file and --json cannot both go to standard output: name a file, or leave "
+                         "--json out\n");
+    }
 
     const QString fifo = file("fifo"), node = file("null"), link = file("link.sfc");
     ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);

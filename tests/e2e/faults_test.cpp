@@ -4,6 +4,7 @@
 #include "tests/e2e/end_to_end.h"
 
 #include "app/firmware_warning.h"
+#include "tests/support/tmpfs.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -14,30 +15,6 @@
 #include <sys/mount.h>
 
 namespace {
-
-// A tmpfs in the test's mount namespace, gone with the test.
-class TmpFs {
-public:
-    TmpFs(const std::string &path, const char *options) : path_(path)
-    {
-        if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
-            trouble = "cannot make " + path;
-        else if (mount("tmpfs", path.c_str(), "tmpfs", 0, options) != 0)
-            trouble = "cannot mount a tmpfs: " + std::string(std::strerror(errno));
-    }
-    ~TmpFs()
-    {
-        if (trouble.empty())
-            umount2(path_.c_str(), MNT_DETACH);
-    }
-    TmpFs(const TmpFs &) = delete;
-    TmpFs &operator=(const TmpFs &) = delete;
-
-    std::string trouble;
-
-private:
-    std::string path_;
-};
 
 struct Faults : EndToEnd {
     // A LoROM cartridge of 128 KiB with 32 KiB of SRAM, plugged in.
