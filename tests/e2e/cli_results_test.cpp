@@ -2,6 +2,7 @@
 // read more than once, the checks on a file with no device, a dump named as
 // its DAT entry names it, and the job log.
 #include "tests/e2e/cli_fixture.h"
+#include "tests/support/fat_folder.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -263,6 +264,76 @@ TEST_F(Cli, ADumpNamedAsItsDatEntryNamesIt)
     r = run({"dump", "--output-dir", out, "--force", "--dat", file("dats")});
     EXPECT_TRUE(r.out.contains("The DAT's name for this file is no plain file name: the dump keeps its name."));
     EXPECT_FALSE(QFileInfo::exists(file("escaped.sfc")));
+
+    // A link of the title's name, even one to nothing, is never written through.
+    const QString linked = file("linked");
+    ASSERT_TRUE(QDir().mkpath(linked));
+    ASSERT_TRUE(QFile::link("../outside.sfc", linked + "/CLI CART.sfc"));
+    for (const bool force : {false, true}) {
+        r = run(force ? QStringList{"dump", "--output-dir", linked, "--force"} : QStringList{"dump", "--output-dir", linked});
+        EXPECT_EQ(r.status, 1) << force;
+        EXPECT_EQ(r.err, "sfc-cli: " + linked + "/CLI CART.sfc is a link: a dump into --output-dir is only ever a file "
+                         "of that folder\n");
+        EXPECT_EQ(r.out, QStringList{">Operation failure."});
+        EXPECT_FALSE(QFileInfo::exists(file("outside.sfc")));
+    }
+}
+
+// On a volume that does not tell case apart (FAT), the DAT's name for the
+// dump may differ from the title's in case alone: that name is the dump
+// itself, which takes it, with or without --force, and is never removed. A
+// file that differs in more is another file, replaced only with --force.
+TEST_F(Cli, ADumpNamedAsItsDatEntryNamesItOnAVolumeThatIgnoresCase)
+{
+    plug();
+    FatFolder fat(volume.dir());
+    SKIP_OR_FAIL_ON(fat.trouble);
+    const QString out = QString::fromStdString(fat.mount_point()) + "/OUT";
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(QDir().mkpath(file("dats")));
+    const struct {
+        const char *what;
+        QString dat_name;
+        QStringList before; // "name=contents" in the folder
+        bool force;
+        QString renamed;    // the line, "" for none
+        QStringList after;  // the folder's files; "=dump" for the dump's bytes
+    } cases[] = {
+        {"case alone differs", "Cli Cart.sfc", {}, false, "Renamed as the DAT names it: {out}/Cli Cart.sfc",
+         {"Cli Cart.sfc=dump"}},
+        {"case alone differs, --force", "Cli Cart.sfc", {}, true, "Renamed as the DAT names it: {out}/Cli Cart.sfc",
+         {"Cli Cart.sfc=dump"}},
+        {"another file, in another case", "Cli Cart (World).sfc", {"cli cart (world).sfc=other"}, false,
+         "{out}/Cli Cart (World).sfc is there already: the dump keeps its name (give --force to replace it).",
+         {"CLI CART.sfc=dump", "cli cart (world).sfc=other"}},
+        {"another file, in another case, --force", "Cli Cart (World).sfc", {"cli cart (world).sfc=other"}, true,
+         "Renamed as the DAT names it: {out}/Cli Cart (World).sfc", {"*=dump"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &name : QDir(out).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::remove(out + "/" + name));
+        for (const QString &f : c.before)
+            ASSERT_TRUE(write_file(out + "/" + f.section('=', 0, 0), f.section('=', 1).toUtf8()));
+        ASSERT_TRUE(write_file(file("dats") + "/set.dat", known_dat(rom, "Set", "CLI Cart (World)", c.dat_name)));
+        QStringList arguments = {"dump", "--output-dir", out, "--dat", file("dats"), "--json"};
+        if (c.force)
+            arguments << "--force";
+        const Outcome r = run(arguments);
+        EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+        const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines.last(), ">Success!") << "the rename is said before the result";
+        EXPECT_EQ(lines[lines.size() - 2], QString(c.renamed).replace("{out}", out));
+        QStringList after;
+        for (const QString &name : QDir(out).entryList(QDir::Files, QDir::Name)) {
+            const QByteArray held = contents(out + "/" + name);
+            after << (c.after.value(0).startsWith('*') ? "*" : name) + "=" + (held == rom ? QString("dump") : QString(held));
+        }
+        EXPECT_EQ(after, c.after);
+        const QString named = QString(c.renamed).startsWith("Renamed") ? out + "/" + c.dat_name : out + "/CLI CART.sfc";
+        EXPECT_EQ(QJsonDocument::fromJson(r.raw).object()["file"].toString(), named);
+    }
 }
 
 TEST_F(Cli, TheJobLogKeepsEveryLineWithItsTime)

@@ -2,6 +2,7 @@
 // device link's replies are never a cache's, and a batch reaches the device
 // wherever the FAT driver puts CMD.CMD's clusters. (The end-to-end tests run
 // at this level too, as Sectors.*.)
+#include "common/crc32.h"
 #include "common/little_endian.h"
 #include "devlink/devlink.h"
 #include "devsim/rom_builder.h"
@@ -9,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -95,4 +100,46 @@ TEST_F(SectorLevel, ABatchReachesTheDeviceWhereverItsClustersLie)
     EXPECT_EQ(back[15], 0x6B);
     EXPECT_NE(mailbox_cluster(), first) << "CMD.CMD lies elsewhere now";
     EXPECT_NE(mailbox_cluster(), 0u);
+}
+
+// The device's own FAT volume, behind the FAT driver, as the folder sfc-cli
+// names a dump in: the DAT's name differs from the title's in case alone, so
+// it is the dump itself, which takes it (with --force too) and stays whole.
+TEST_F(SectorLevel, ADumpTakesTheDatsNameThatDiffersInCaseAlone)
+{
+    devsim::RomSpec recipe;
+    recipe.title = "CLI CART";
+    recipe.rom_size = 0x20000;
+    const std::vector<uint8_t> rom = devsim::build_rom(recipe);
+    const std::string cart = volume.path("cart.sfc"), dats = volume.path("dats");
+    std::ofstream(cart, std::ios::binary).write(reinterpret_cast<const char *>(rom.data()), std::streamsize(rom.size()));
+    std::filesystem::create_directories(dats);
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", crc32_buffer(rom.data(), rom.size()));
+    std::ofstream(dats + "/set.dat") << "<datafile><header><name>Set</name></header><game name=\"CLI Cart\">"
+                                     << "<rom name=\"Cli Cart.sfc\" size=\"" << rom.size() << "\" crc=\"" << crc
+                                     << "\"/></game></datafile>";
+    MOUNT_OR_SKIP(volume, {"--rom=" + cart});
+    setenv("XDG_DATA_HOME", volume.path("data").c_str(), 1);
+    const std::string out = volume.mount_point() + "/OUT";
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force ? "--force" : "without --force");
+        std::filesystem::remove_all(out);
+        ASSERT_TRUE(std::filesystem::create_directories(out));
+        std::vector<std::string> command = {SFC_CLI_PROGRAM, "dump", "--output-dir", out, "--dat", dats, "--quiet"};
+        if (force)
+            command.push_back("--force");
+        const pid_t cli = fuse_volume::spawn(command, true);
+        int status = -1;
+        ASSERT_GT(cli, 0);
+        ASSERT_EQ(waitpid(cli, &status, 0), cli);
+        EXPECT_TRUE(fuse_volume::succeeded(status));
+        std::set<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(out))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, std::set<std::string>{"Cli Cart.sfc"});
+        std::ifstream dumped(out + "/Cli Cart.sfc", std::ios::binary);
+        const std::vector<uint8_t> held((std::istreambuf_iterator<char>(dumped)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(held == rom) << held.size() << " bytes";
+    }
 }
