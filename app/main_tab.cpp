@@ -3,6 +3,7 @@
 #include "app/job_view.h"
 #include "cartridge/settings.h"
 #include "common/never_freed.h"
+#include "jobs/dat_files.h"
 #include "jobs/famicom_thread.h"
 
 #include <QHBoxLayout>
@@ -97,3 +98,5 @@ void MainTab::print_error(int err)
     show_result(console, progress, err);
     setEnabledButtons(true);
 }
+
+MainTab::~MainTab() = default;

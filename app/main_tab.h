@@ -5,7 +5,10 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class Console;
+class DatLoading;
 class FamicomThread;
 class QHBoxLayout;
 class QProgressBar;
@@ -18,6 +21,8 @@ class MainTab : public QWidget {
 
 public:
     explicit MainTab(QWidget *parent = nullptr);
+    // Stops the DAT files' reader, if it is still at work, and waits for it.
+    ~MainTab() override;
 
     Settings *settings;
     Console *console;
@@ -57,4 +62,7 @@ private:
     // A dump, save read or save write: the profile and the chosen file become
     // the worker's job.
     void request_job(int kind, const QString &caption, const QString &filter);
+
+    // The DAT folder read for the first Info's line, off this thread.
+    std::unique_ptr<DatLoading> datLoading;
 };

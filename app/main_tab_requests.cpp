@@ -17,20 +17,18 @@
 namespace {
 
 // What the dumps of this run are checked against, said once.
-void say_dat_files(const std::function<void(const QString &)> &say)
+void say_dat_files(const QString &folder, const DatFiles &dats, const std::function<void(const QString &)> &say)
 {
-    const QString folder = dat_folder();
-    const std::shared_ptr<const DatFiles> dats = load_dat_files({folder});
-    if (dats->names.isEmpty() && dats->problems.isEmpty())
+    if (dats.names.isEmpty() && dats.problems.isEmpty())
         say(MainTab::tr("No DAT files of known-good dumps: put them (logiqx XML, clrmamepro, or zipped) in %1, and "
                         "every dump is checked against them. Right-click here to open the folder.")
                 .arg(QDir::toNativeSeparators(folder)));
     else
         say(MainTab::tr("Known-good dumps loaded: %1 (from %2 DAT files in %3).")
-                .arg(dats->entries.size())
-                .arg(dats->names.size())
+                .arg(dats.entries.size())
+                .arg(dats.names.size())
                 .arg(QDir::toNativeSeparators(folder)));
-    for (const QString &problem : dats->problems)
+    for (const QString &problem : dats.problems)
         say(problem);
 }
 
@@ -40,7 +38,14 @@ void MainTab::push_info()
 {
     if (!datFilesTold) {
         datFilesTold = true;
-        say_dat_files([this](const QString &line) { info(line); });
+        // Read on a thread of its own, however large the folder: its line
+        // comes once it is read, and the window goes on meanwhile.
+        const QString folder = dat_folder();
+        datLoading = std::make_unique<DatLoading>(QStringList{folder}, [this, folder](std::shared_ptr<const DatFiles> dats) {
+            QMetaObject::invokeMethod(
+                this, [this, folder, dats] { say_dat_files(folder, *dats, [this](const QString &line) { info(line); }); },
+                Qt::QueuedConnection);
+        });
     }
     Profile profile = settings->profile();
     const InfoOutcome found = report_cartridge_info(profile, [this](const QString &line) { info(line); });

@@ -4,12 +4,12 @@
 
 #include "common/never_freed.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextStream>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -17,7 +17,10 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#endif
 
 namespace {
 
@@ -26,17 +29,40 @@ QString tr(const char *text)
     return QCoreApplication::translate("FamicomThread", text);
 }
 
-// Text from a DAT file is printed on one line of the console.
+// The longest name a DAT's text gives that is kept whole: longer ones are no
+// file names (255 is the most a file system takes) and would fill the console.
+constexpr int longest_name = 255;
+
+// Text from a DAT file is printed on one line of the console, and no longer
+// than a name: the rest is cut, and an ellipsis says so.
 QString one_line(QString text)
 {
+    if (text.size() > longest_name) {
+        text.truncate(longest_name - 1);
+        text += QChar(0x2026);
+    }
     for (QChar &c : text)
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = QLatin1Char(' ');
     return text;
 }
 
-// Larger files are no DATs of cartridges; they are refused rather than held in memory.
+// The name a DAT gives a dump's file, as one line; "" when it is too long to
+// be a file's name, as it could not be used as it stands.
+QString file_name(const QString &text)
+{
+    return text.size() > longest_name ? QString() : one_line(text);
+}
+
+// Larger files, and zip members that say they are larger, are no DATs of
+// cartridges: they are refused before they are read.
 constexpr qint64 largest_read = qint64(1) << 30;
+
+// Whether the reader has been told to stop; then nothing it read is kept.
+bool stopped(const std::atomic<bool> *stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
 
 // One DAT as read, before it joins the others.
 struct OneDat {
@@ -44,8 +70,9 @@ struct OneDat {
     std::vector<DatEntry> entries;
 };
 
-// Reads a logiqx file; false, with the reason, when it cannot.
-bool read_logiqx(QIODevice &device, OneDat &dat, QString *reason)
+// Reads a logiqx file as it comes from the device; false, with the reason,
+// when it cannot (or the reader was told to stop).
+bool read_logiqx(QIODevice &device, OneDat &dat, QString *reason, const std::atomic<bool> *stop)
 {
     QXmlStreamReader xml(&device);
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("datafile")) {
@@ -54,12 +81,16 @@ bool read_logiqx(QIODevice &device, OneDat &dat, QString *reason)
     }
     QString game;
     while (!xml.atEnd()) {
+        if (stopped(stop)) {
+            *reason = tr("not read to its end");
+            return false;
+        }
         xml.readNext();
         if (!xml.isStartElement())
             continue;
         const QStringRef element = xml.name();
         if (element == QLatin1String("name") && game.isEmpty() && dat.entries.empty()) {
-            dat.name = xml.readElementText(); // the header's name
+            dat.name = one_line(xml.readElementText()); // the header's name
         } else if (element == QLatin1String("game") || element == QLatin1String("machine")) {
             game = one_line(xml.attributes().value(QLatin1String("name")).toString());
         } else if (element == QLatin1String("rom")) {
@@ -67,7 +98,7 @@ bool read_logiqx(QIODevice &device, OneDat &dat, QString *reason)
             bool size_ok = false, crc_ok = false;
             DatEntry e;
             e.game = game;
-            e.file = one_line(a.value(QLatin1String("name")).toString());
+            e.file = file_name(a.value(QLatin1String("name")).toString());
             e.size = a.value(QLatin1String("size")).toUInt(&size_ok);
             e.crc = a.value(QLatin1String("crc")).toUInt(&crc_ok, 16);
             e.sha1 = QByteArray::fromHex(a.value(QLatin1String("sha1")).toLatin1());
@@ -92,23 +123,25 @@ bool is_clrmamepro(QByteArray start)
 }
 
 // The words of the clrmamepro format: parentheses, and words between blanks,
-// a text in quotes being one word whatever it holds.
+// a text in quotes being one word whatever it holds. Read from the device a
+// piece at a time: only the piece and the word being read are held, and a
+// word is kept no longer than a name (one_line cuts it, and says so).
 class Tokens
 {
 public:
     enum Kind { end, open, close, word };
 
-    explicit Tokens(const QString &text) : text(text) {}
+    explicit Tokens(QIODevice &device) : stream(&device) { stream.setCodec("UTF-8"); }
 
     // The next token into kind, value and line; false, with the reason, at a quote never closed.
     bool next(QString *reason)
     {
-        for (; at < text.size() && text[at].isSpace(); ++at)
+        for (; more() && text[at].isSpace(); ++at)
             if (text[at] == QLatin1Char('\n'))
                 ++line;
         value.clear();
         token_line = line;
-        if (at == text.size()) {
+        if (!more()) {
             kind = end;
             return true;
         }
@@ -120,20 +153,22 @@ public:
         }
         kind = word;
         if (c == QLatin1Char('"')) {
-            const int quote = text.indexOf(QLatin1Char('"'), at + 1);
-            if (quote < 0) {
-                *reason = tr("the quote at line %1 is never closed").arg(line);
-                return false;
+            for (++at;; ++at) {
+                if (!more()) {
+                    *reason = tr("the quote at line %1 is never closed").arg(token_line);
+                    return false;
+                }
+                if (text[at] == QLatin1Char('"')) {
+                    ++at;
+                    return true;
+                }
+                if (text[at] == QLatin1Char('\n'))
+                    ++line;
+                keep(text[at]);
             }
-            value = text.mid(at + 1, quote - at - 1);
-            line += value.count(QLatin1Char('\n'));
-            at = quote + 1;
-            return true;
         }
-        const int start = at;
-        while (at < text.size() && !text[at].isSpace() && text[at] != QLatin1Char('(') && text[at] != QLatin1Char(')'))
-            ++at;
-        value = text.mid(start, at - start);
+        for (; more() && !text[at].isSpace() && text[at] != QLatin1Char('(') && text[at] != QLatin1Char(')'); ++at)
+            keep(text[at]);
         return true;
     }
 
@@ -142,7 +177,23 @@ public:
     int token_line = 1;
 
 private:
-    const QString text;
+    // Whether there is a character at `at`, reading the next piece when needed.
+    bool more()
+    {
+        if (at < text.size())
+            return true;
+        text = stream.read(1 << 16);
+        at = 0;
+        return !text.isEmpty();
+    }
+    void keep(QChar c)
+    {
+        if (value.size() <= longest_name)
+            value += c;
+    }
+
+    QTextStream stream;
+    QString text; // the piece read
     int at = 0;
     int line = 1;
 };
@@ -159,13 +210,9 @@ bool is_hex(const QString &text)
 // blocks are its entries. Fields come in any order; what else there is, is
 // passed over. False, with the reason, when the file is broken: then none of
 // it is trusted.
-bool read_clrmamepro(QIODevice &device, OneDat &dat, QString *reason)
+bool read_clrmamepro(QIODevice &device, OneDat &dat, QString *reason, const std::atomic<bool> *stop)
 {
-    if (device.size() > largest_read) {
-        *reason = tr("too large for a DAT file");
-        return false;
-    }
-    Tokens tokens(QString::fromUtf8(device.readAll()));
+    Tokens tokens(device);
     // The blocks around the token read, outermost first, and the lines they begin at.
     std::vector<std::pair<QString, int>> blocks;
     const auto in_header = [&] { return blocks.size() == 1 && blocks[0].first == QLatin1String("clrmamepro"); };
@@ -182,6 +229,10 @@ bool read_clrmamepro(QIODevice &device, OneDat &dat, QString *reason)
     DatEntry rom;
     bool has_size = false, has_crc = false;
     for (;;) {
+        if (stopped(stop)) {
+            *reason = tr("not read to its end");
+            return false;
+        }
         if (!tokens.next(reason))
             return false;
         if (tokens.kind == Tokens::end)
@@ -222,17 +273,17 @@ bool read_clrmamepro(QIODevice &device, OneDat &dat, QString *reason)
             continue;
         }
         if (tokens.kind != Tokens::word) {
-            *reason = tr("\"%1\" at line %2 has no value").arg(key, QString::number(key_line));
+            *reason = tr("\"%1\" at line %2 has no value").arg(one_line(key), QString::number(key_line));
             return false;
         }
         const QString &value = tokens.value;
         bool ok = true;
         if (key == QLatin1String("name") && in_header()) {
-            dat.name = value;
+            dat.name = one_line(value);
         } else if (key == QLatin1String("name") && in_game()) {
             game = value;
         } else if (in_rom() && key == QLatin1String("name")) {
-            rom.file = one_line(value);
+            rom.file = file_name(value);
         } else if (in_rom() && key == QLatin1String("size")) {
             // A rom past 4 GiB is no cartridge's: passed over, as the XML reader does.
             const qulonglong size = value.toULongLong(&ok);
@@ -249,25 +300,31 @@ bool read_clrmamepro(QIODevice &device, OneDat &dat, QString *reason)
         // A value that is not a number is most often a name with blanks left unquoted before it.
         if (!ok) {
             *reason = tr("the %1 \"%2\" at line %3 is not a number")
-                          .arg(key, value, QString::number(tokens.token_line));
+                          .arg(one_line(key), one_line(value), QString::number(tokens.token_line));
             return false;
         }
     }
     if (!blocks.empty()) {
         *reason = tr("the block \"%1\" from line %2 is never closed")
-                      .arg(blocks.back().first, QString::number(blocks.back().second));
+                      .arg(one_line(blocks.back().first), QString::number(blocks.back().second));
         return false;
     }
     return true;
 }
 
 // Reads one DAT of either format into dats, named after its header or else
-// `fallback`; false, with the reason, when it cannot.
-bool read_dat(QIODevice &device, const QString &fallback, DatFiles &dats, QString *reason)
+// `fallback`; false, with the reason, when it cannot. The device is read as
+// it comes, never whole.
+bool read_dat(QIODevice &device, const QString &fallback, DatFiles &dats, QString *reason,
+              const std::atomic<bool> *stop)
 {
-    OneDat dat{fallback, {}};
-    const bool read = is_clrmamepro(device.peek(4096)) ? read_clrmamepro(device, dat, reason)
-                                                       : read_logiqx(device, dat, reason);
+    if (!device.isSequential() && device.size() > largest_read) {
+        *reason = tr("too large for a DAT file");
+        return false;
+    }
+    OneDat dat{one_line(fallback), {}};
+    const bool read = is_clrmamepro(device.peek(4096)) ? read_clrmamepro(device, dat, reason, stop)
+                                                       : read_logiqx(device, dat, reason, stop);
     if (!read)
         return false;
     const int index = dats.names.size();
@@ -275,7 +332,7 @@ bool read_dat(QIODevice &device, const QString &fallback, DatFiles &dats, QStrin
         e.dat = index;
         dats.entries.push_back(std::move(e));
     }
-    dats.names << one_line(dat.name);
+    dats.names << dat.name;
     return true;
 }
 
@@ -285,41 +342,51 @@ bool is_dat_name(const QString &name)
            name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
 }
 
-// One member of an open zip archive, whole; false, with the reason, when it cannot be read.
-bool read_member(zip_t *archive, zip_uint64_t index, QByteArray *bytes, QString *reason)
+// One member of an open zip archive, inflated as it is read: only a piece of
+// it is ever held. Past the size the archive declares for it, it fails (an
+// archive that lies about a member's size is broken); at its end libzip
+// compares its CRC with the archive's.
+class ZipMember : public QIODevice
 {
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, index, 0, &stat) != 0) {
-        *reason = QString::fromUtf8(zip_strerror(archive));
-        return false;
+public:
+    ZipMember(zip_file_t *file, zip_uint64_t declared) : file_(file), declared_(declared) {}
+    ~ZipMember() override { zip_fclose(file_); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 most) override
+    {
+        const zip_int64_t got = zip_fread(file_, data, zip_uint64_t(most));
+        if (got < 0) {
+            setErrorString(QString::fromUtf8(zip_file_strerror(file_)));
+            return -1;
+        }
+        read_ += zip_uint64_t(got);
+        if (read_ > declared_) {
+            setErrorString(tr("larger than its archive says"));
+            return -1;
+        }
+        return got;
     }
-    if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(largest_read)) {
-        *reason = tr("too large for a DAT file");
-        return false;
-    }
-    zip_file_t *file = zip_fopen_index(archive, index, 0);
-    if (!file) {
-        *reason = QString::fromUtf8(zip_strerror(archive));
-        return false;
-    }
-    // Read to its end, where libzip compares the member's CRC with the archive's.
-    bytes->clear();
-    char chunk[65536];
-    zip_int64_t got;
-    while ((got = zip_fread(file, chunk, sizeof chunk)) > 0 && bytes->size() <= largest_read)
-        bytes->append(chunk, int(got));
-    if (got < 0)
-        *reason = QString::fromUtf8(zip_file_strerror(file));
-    else if (bytes->size() > largest_read)
-        *reason = tr("too large for a DAT file");
-    zip_fclose(file);
-    return got == 0;
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    zip_file_t *file_;
+    zip_uint64_t declared_, read_ = 0;
+};
+
+// A device's error, where its reader has no word of its own for what went wrong.
+QString with_device_error(const QString &reason, const QIODevice &device)
+{
+    return device.errorString().isEmpty() || device.errorString() == QLatin1String("Unknown error")
+               ? reason
+               : tr("%1 (%2)").arg(reason, device.errorString());
 }
 
-// Every DAT (.dat, .xml) of a zip archive held in memory, read from there: a
-// line in problems for an archive, or a member of it, that cannot be read.
-void read_zip(const QByteArray &bytes, const QString &shown, DatFiles &dats)
+// Every DAT (.dat, .xml) of a zip archive held in memory, each read as it
+// inflates: a line in problems for an archive, or a member of it, that cannot
+// be read. A member that says it is larger than any DAT is not inflated at all.
+void read_zip(const QByteArray &bytes, const QString &shown, DatFiles &dats, const std::atomic<bool> *stop)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -334,41 +401,61 @@ void read_zip(const QByteArray &bytes, const QString &shown, DatFiles &dats)
     zip_error_fini(&error);
     bool any = false;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
+    for (zip_int64_t i = 0; i < count && !stopped(stop); ++i) {
         const char *raw = zip_get_name(archive, zip_uint64_t(i), 0);
-        const QString member = one_line(QString::fromUtf8(raw ? raw : ""));
-        if (!is_dat_name(member))
+        const QString name = QString::fromUtf8(raw ? raw : ""), member = one_line(name);
+        if (!is_dat_name(name))
             continue;
         any = true;
-        QByteArray text;
-        QBuffer buffer(&text);
         QString reason;
-        if (!read_member(archive, zip_uint64_t(i), &text, &reason) || !buffer.open(QIODevice::ReadOnly) ||
-            !read_dat(buffer, QFileInfo(member).completeBaseName(), dats, &reason))
-            dats.problems << tr("DAT file %1 in %2 cannot be read: %3").arg(member, shown, reason);
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+            reason = QString::fromUtf8(zip_strerror(archive));
+        } else if (stat.size > zip_uint64_t(largest_read)) {
+            reason = tr("too large for a DAT file");
+        } else if (zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(i), 0)) {
+            ZipMember text(file, stat.size);
+            if (text.open(QIODevice::ReadOnly) &&
+                read_dat(text, QFileInfo(name).completeBaseName(), dats, &reason, stop))
+                continue;
+            reason = with_device_error(reason, text);
+        } else {
+            reason = QString::fromUtf8(zip_strerror(archive));
+        }
+        dats.problems << tr("DAT file %1 in %2 cannot be read: %3").arg(member, shown, reason);
     }
-    if (!any)
+    if (!any && !stopped(stop))
         dats.problems << tr("DAT file %1 cannot be read: it holds no .dat or .xml file").arg(shown);
     zip_discard(archive); // also frees the source; the bytes stay the caller's
 }
 
 // Reads a DAT file, or a zip of them, into dats: a line in problems, that
 // names it `shown`, for what cannot be read.
-void read_file(const QString &path, const QString &shown, DatFiles &dats)
+void read_file(const QString &path, const QString &shown, DatFiles &dats, const std::atomic<bool> *stop)
 {
     QFile file(path);
     QString reason;
     if (open_regular_file(file, &reason)) {
         if (!path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
-            if (read_dat(file, QFileInfo(path).completeBaseName(), dats, &reason))
+            if (read_dat(file, QFileInfo(path).completeBaseName(), dats, &reason, stop))
                 return;
         } else if (file.size() > largest_read) {
             reason = tr("too large for a DAT file");
         } else {
-            // Given to libzip from memory: it never opens the file itself, so never waits on one.
-            const QByteArray bytes = file.readAll();
+            // Given to libzip from memory (the archive, not what it inflates
+            // to): it never opens the file itself, so never waits on one. Read
+            // a piece at a time, so that a reader told to stop does.
+            QByteArray bytes;
+            bytes.reserve(int(file.size()));
+            while (!stopped(stop) && !file.atEnd()) {
+                const QByteArray piece = file.read(1 << 16);
+                if (piece.isEmpty())
+                    break;
+                bytes += piece;
+            }
             if (file.error() == QFileDevice::NoError) {
-                read_zip(bytes, shown, dats);
+                read_zip(bytes, shown, dats, stop);
                 return;
             }
             reason = file.errorString();
@@ -402,10 +489,41 @@ QString dat_folder()
 
 namespace {
 
-// A folder's DAT files, or a single file's DATs.
-std::shared_ptr<const DatFiles> load_folder(const QString &folder)
+// Whether a name is a DAT file's, by its end: .dat, .xml or .zip, in any case.
+bool listed_name(const QString &name)
 {
-    // Never destroyed: a reader may still be at work on its own thread when the program ends.
+    return is_dat_name(name) || name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
+}
+
+// The names of DAT files in the folder that are not UTF-8 text, as shown
+// (each byte that is not as U+FFFD): such a name cannot be held as text
+// without becoming another, so the file cannot be opened by it.
+QStringList names_not_text(const QString &folder)
+{
+    QStringList names;
+#ifdef Q_OS_UNIX
+    if (DIR *dir = opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent *entry = readdir(dir)) {
+            const QByteArray raw(entry->d_name);
+            const QString name = QString::fromUtf8(raw);
+            if (name.toUtf8() != raw && listed_name(name))
+                names << name;
+        }
+        closedir(dir);
+    }
+    names.sort();
+#else
+    (void)folder;
+#endif
+    return names;
+}
+
+// A folder's DAT files, or a single file's DATs; nullptr when the reader was
+// told to stop before they were read.
+std::shared_ptr<const DatFiles> load_folder(const QString &folder, const std::atomic<bool> *stop)
+{
+    // Never destroyed: a job's reader may still be at work on its own thread
+    // when the window closes in the middle of the job.
     static std::mutex &mutex = *never_freed(new std::mutex);
     static auto &cache = *never_freed(new std::map<QString, std::pair<QString, std::shared_ptr<const DatFiles>>>);
 
@@ -418,33 +536,48 @@ std::shared_ptr<const DatFiles> load_folder(const QString &folder)
         single ? QFileInfoList{place}
                : QDir(folder).entryInfoList({QStringLiteral("*.dat"), QStringLiteral("*.xml"), QStringLiteral("*.zip")},
                                             QDir::Files | QDir::System, QDir::Name);
+    const QStringList not_text = single ? QStringList() : names_not_text(folder);
     const bool unreadable = !single && place.exists() && !place.isReadable();
-    const QString now = signature(files) + (unreadable ? QStringLiteral("unreadable") : QString());
-    std::lock_guard<std::mutex> lock(mutex);
-    auto &kept = cache[folder];
-    if (kept.second && kept.first == now)
-        return kept.second;
+    const QString now = signature(files) + not_text.join(QLatin1Char('\n')) +
+                        (unreadable ? QStringLiteral("unreadable") : QString());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto kept = cache.find(folder);
+        if (kept != cache.end() && kept->second.first == now)
+            return kept->second.second;
+    }
 
+    // Read unlocked: a reader at work on a large folder holds up no other.
     auto dats = std::make_shared<DatFiles>();
     if (unreadable)
         dats->problems << tr("DAT folder %1 cannot be read.").arg(folder);
-    for (const QFileInfo &f : files)
-        read_file(f.filePath(), single ? folder : f.fileName(), *dats);
+    for (const QString &name : not_text)
+        dats->problems << tr("DAT file %1 cannot be read: its name is not UTF-8 text; rename it.").arg(one_line(name));
+    for (const QFileInfo &f : files) {
+        if (stopped(stop))
+            return nullptr;
+        read_file(f.filePath(), single ? folder : f.fileName(), *dats, stop);
+    }
+    if (stopped(stop))
+        return nullptr;
     sort_by_crc(dats->entries);
-    kept = {now, dats};
+    std::lock_guard<std::mutex> lock(mutex);
+    cache[folder] = {now, dats};
     return dats;
 }
 
 } // namespace
 
-std::shared_ptr<const DatFiles> load_dat_files(QStringList folders)
+std::shared_ptr<const DatFiles> load_dat_files(QStringList folders, const std::atomic<bool> *stop)
 {
     folders.removeDuplicates();
     if (folders.size() == 1)
-        return load_folder(folders.first());
+        return load_folder(folders.first(), stop);
     auto all = std::make_shared<DatFiles>();
     for (const QString &folder : folders) {
-        const std::shared_ptr<const DatFiles> one = load_folder(folder);
+        const std::shared_ptr<const DatFiles> one = load_folder(folder, stop);
+        if (!one)
+            return nullptr;
         for (DatEntry e : one->entries) {
             e.dat += all->names.size();
             all->entries.push_back(e);
@@ -456,12 +589,36 @@ std::shared_ptr<const DatFiles> load_dat_files(QStringList folders)
     return all;
 }
 
-std::future<std::shared_ptr<const DatFiles>> load_dat_files_in_background(QStringList folders)
+DatLoading::DatLoading(QStringList folders, std::function<void(std::shared_ptr<const DatFiles>)> done)
+    : reader_([this, folders, done] {
+          const std::shared_ptr<const DatFiles> files = load_dat_files(folders, &stop_);
+          {
+              std::lock_guard<std::mutex> lock(mutex_);
+              files_ = files;
+              finished_ = true;
+          }
+          ready_.notify_all();
+          if (files && done)
+              done(files);
+      })
 {
-    // Not std::async: its future waits for the thread when dropped.
-    std::promise<std::shared_ptr<const DatFiles>> promise;
-    std::future<std::shared_ptr<const DatFiles>> future = promise.get_future();
-    std::thread([folders, promise = std::move(promise)]() mutable { promise.set_value(load_dat_files(folders)); })
-        .detach();
-    return future;
+}
+
+DatLoading::~DatLoading()
+{
+    stop_ = true;
+    reader_.join();
+}
+
+std::shared_ptr<const DatFiles> DatLoading::wait(std::chrono::milliseconds limit, const std::atomic<bool> *cancel)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::unique_lock<std::mutex> lock(mutex_);
+    // A signal handler sets the cancel request and cannot wake this: it is looked at often.
+    while (!finished_) {
+        if ((cancel && *cancel) || std::chrono::steady_clock::now() >= end)
+            return nullptr;
+        ready_.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return files_;
 }

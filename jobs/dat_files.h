@@ -8,8 +8,13 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <future>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 struct DatEntry {
@@ -33,11 +38,35 @@ QString dat_folder();
 // Every DAT file (*.dat, *.xml, and those in a *.zip) of the folders, each
 // folder read once and kept until a file in it changes. A path that names a
 // file is read as a folder holding that file alone. Safe to call from any
-// thread. A folder that does not exist holds none; only regular files are read.
-std::shared_ptr<const DatFiles> load_dat_files(QStringList folders);
-// The same on a thread of its own. Nobody ever waits for it unasked: the
-// future may be dropped unread, whatever the thread is doing.
-std::future<std::shared_ptr<const DatFiles>> load_dat_files_in_background(QStringList folders);
+// thread. A folder that does not exist holds none; only regular files are
+// read, each as it comes (a zip member as it inflates), never held whole.
+// nullptr when `stop` was set before they were read.
+std::shared_ptr<const DatFiles> load_dat_files(QStringList folders, const std::atomic<bool> *stop = nullptr);
+
+// The DAT files of the folders, read on a thread of their own for as long as
+// this lives. It outlives nothing its reader uses: going, it tells the reader
+// to stop, which leaves what it reads within a piece, and waits for it.
+class DatLoading
+{
+public:
+    // `done`, when given, is called on the reader's thread once the files are read.
+    explicit DatLoading(QStringList folders, std::function<void(std::shared_ptr<const DatFiles>)> done = nullptr);
+    ~DatLoading();
+    DatLoading(const DatLoading &) = delete;
+    DatLoading &operator=(const DatLoading &) = delete;
+
+    // The files once read: waits at most `limit`, and no longer once `cancel`
+    // (when given) is set; nullptr when they are not read by then.
+    std::shared_ptr<const DatFiles> wait(std::chrono::milliseconds limit, const std::atomic<bool> *cancel = nullptr);
+
+private:
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::shared_ptr<const DatFiles> files_;
+    bool finished_ = false;
+    std::thread reader_; // last: it starts once the rest is made
+};
 
 // An entry with the dump's CRC-32, compared with the dump: the same, or a
 // near miss (a bad read, an overdump, or another revision of the game).

@@ -6,8 +6,10 @@
 #include "jobs/image_check.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -50,7 +52,7 @@ void DumpFindings::saved(size_t size, const FileDigests &file, const Say &say)
     say(tr("File CRC: 0x") + QString::number(digests.crc, 16));
 }
 
-void DumpFindings::compare(const CartInfo &cartridge, std::future<std::shared_ptr<const DatFiles>> &loading,
+void DumpFindings::compare(const CartInfo &cartridge, DatLoading *loading, const std::atomic<bool> &cancel,
                            const Say &say)
 {
     if (cartridge.headerCrc != 0) { // identified by a row of the title table
@@ -65,35 +67,56 @@ void DumpFindings::compare(const CartInfo &cartridge, std::future<std::shared_pt
             known_dump_differs = true;
         }
     }
-    // Read while the cartridge was; a folder that still holds the reader back is not waited for long.
-    if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        say(tr("The DAT files took too long to read: the dump is not compared with them."));
+    if (!loading)
+        return;
+    // Read while the cartridge was; a folder that still holds the reader back
+    // is not waited for long, nor once the user cancels.
+    const std::shared_ptr<const DatFiles> loaded = loading->wait(std::chrono::seconds(10), &cancel);
+    if (!loaded) {
+        say(cancel ? tr("Canceled by user: the dump is not compared with the DAT files.")
+                   : tr("The DAT files took too long to read: the dump is not compared with them."));
         return;
     }
-    const std::shared_ptr<const DatFiles> loaded = loading.get();
     const DatFiles &dats = *loaded;
     for (const QString &problem : dats.problems)
         say(problem);
     if (dats.names.isEmpty())
         return;
     const auto digest = [this] { return digests.sha1; };
-    // A game a DAT lists many times is named once.
-    QStringList said;
+    // A game a DAT lists many times is named once, and a dump many DATs know
+    // is named by the first few of them: the rest are counted.
+    constexpr int most_lines = 10;
+    QSet<QString> said;
+    int left_out = 0;
     const auto say_once = [&](const QString &line) {
         if (said.contains(line))
             return;
         said << line;
-        say(line);
+        if (said.size() <= most_lines)
+            say(line);
+        else
+            ++left_out;
+    };
+    const auto say_left_out = [&] {
+        if (left_out > 0)
+            say(tr("... and %1 more.").arg(left_out));
     };
     const std::vector<const DatEntry *> found = matching_entries(dats, digests.crc, saved_size, digest);
+    QSet<QString> known(known_as.begin(), known_as.end());
     for (const DatEntry *entry : found) {
-        const QString known = tr("%1 (%2)").arg(entry->game, dats.names[entry->dat]);
-        say_once(tr("Verified: %1").arg(known));
-        if (!known_as.contains(known))
-            known_as << known;
-        if (dat_file.isEmpty() && !entry->file.isEmpty()) {
+        const QString as = tr("%1 (%2)").arg(entry->game, dats.names[entry->dat]);
+        say_once(tr("Verified: %1").arg(as));
+        if (!known.contains(as)) {
+            known << as;
+            known_as << as;
+        }
+    }
+    say_left_out();
+    for (const DatEntry *entry : found) {
+        if (!entry->file.isEmpty()) {
             dat_file = entry->file;
             say(tr("The DAT's name for this file: %1").arg(dat_file));
+            break;
         }
     }
     if (!found.empty()) {
@@ -114,6 +137,7 @@ void DumpFindings::compare(const CartInfo &cartridge, std::future<std::shared_pt
         else
             say_once(tr("CRC matches %1, but the SHA-1 differs: a bad read, or another revision.").arg(game));
     }
+    say_left_out();
     if (near.empty())
         say(tr("Not in the loaded DAT files."));
 }

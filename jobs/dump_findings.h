@@ -7,10 +7,9 @@
 #include "jobs/file_digests.h"
 #include "jobs/job_request.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <future>
-#include <memory>
 
 struct BoardInfo;
 struct CartInfo;
@@ -35,6 +34,7 @@ struct DumpFindings {
     void saved(size_t size, const FileDigests &file, const Say &say);
     // Once the file is saved:
     // the title table's known dump of the cartridge and the DAT files'
-    // entries, the files waited for a bounded time (never when the dump failed).
-    void compare(const CartInfo &cartridge, std::future<std::shared_ptr<const DatFiles>> &dats, const Say &say);
+    // entries, the files (when given) waited for a bounded time, and no longer
+    // once `cancel` is set (never when the dump failed).
+    void compare(const CartInfo &cartridge, DatLoading *dats, const std::atomic<bool> &cancel, const Say &say);
 };

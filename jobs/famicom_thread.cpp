@@ -75,9 +75,10 @@ bool FamicomThread::run_job()
         return false;
     // The DAT files of known-good dumps are read while the cartridge is (once
     // for as long as they stay the same), so that a dump never waits for them.
-    std::future<std::shared_ptr<const DatFiles>> dats;
+    // Their reader ends with the job, whatever it is doing.
+    std::unique_ptr<DatLoading> dats;
     if (kind == RomDump)
-        dats = load_dat_files_in_background(QStringList{dat_folder()} + extra_dat_folders);
+        dats = std::make_unique<DatLoading>(QStringList{dat_folder()} + extra_dat_folders);
 
     const int size = job_size();
     // Zero-filled, and aligned so that the device's reads land in it directly.
@@ -87,7 +88,7 @@ bool FamicomThread::run_job()
         return false;
     }
     buffer = owned.data();
-    return kind == SaveWrite ? write_save() : read_into_file(size, dats);
+    return kind == SaveWrite ? write_save() : read_into_file(size, dats.get());
 }
 
 bool FamicomThread::write_save()
@@ -102,7 +103,7 @@ bool FamicomThread::write_save()
     }
     // Whatever went wrong once the backup was made, the user learns where the old save is.
     if (!written && !save.backup.isEmpty())
-        emit log(tr("The save the cartridge held before is kept in %1").arg(save.backup));
+        emit log(tr("The save the cartridge held before is kept in %1").arg(shown_name(save.backup)));
     return written;
 }
 
@@ -118,7 +119,7 @@ void FamicomThread::say_hidden_save()
                  .arg(QLatin1String(board_->profile_name)));
 }
 
-bool FamicomThread::read_into_file(int size, std::future<std::shared_ptr<const DatFiles>> &dats)
+bool FamicomThread::read_into_file(int size, DatLoading *dats)
 {
     // The file is made before the first read, so that a file that cannot be
     // written is reported at once, not after the whole cartridge has been read.
@@ -140,7 +141,7 @@ bool FamicomThread::read_into_file(int size, std::future<std::shared_ptr<const D
     }
     if (!save_file(file, findings.check(buffer, size_t(size), *board_, say())))
         return false;
-    findings.compare(cartridge, dats, say());
+    findings.compare(cartridge, dats, cancel_requested, say());
     return true;
 }
 
@@ -199,9 +200,13 @@ bool FamicomThread::run_script(int stage)
 void FamicomThread::say_save_failed(const QString &why)
 {
     // The file is made beside the target and takes its name only when
-    // complete; where it cannot be made, the target is not written in place either.
-    emit log(tr("Save file error.") + file_name);
-    emit log(tr("%1: a file of that name is left as it was.").arg(why));
+    // complete; where it cannot be made, the target is not written in place
+    // either. Standard output takes the image at the end, in one piece.
+    emit log(tr("Save file error.") + shown_name(file_name));
+    if (is_standard_output(file_name))
+        emit log(tr("The image could not be written to standard output: %1.").arg(why));
+    else
+        emit log(tr("%1: a file of that name is left as it was.").arg(why));
 }
 
 bool FamicomThread::save_file(ImageFile &file, size_t size)
@@ -210,7 +215,7 @@ bool FamicomThread::save_file(ImageFile &file, size_t size)
         say_save_failed(file.errorString());
         return false;
     }
-    emit log(tr("Save file success.") + file_name);
+    emit log(tr("Save file success.") + shown_name(file_name));
     findings.saved(size, file.digests(), say());
     return true;
 }

@@ -9,11 +9,10 @@
 #include "jobs/save_safety.h"
 #include "script/job_record.h"
 
-#include <future>
 #include <memory>
 
 struct BoardInfo;
-struct DatFiles;
+class DatLoading;
 class ImageFile;
 
 class FamicomThread : public JobRecord {
@@ -51,7 +50,7 @@ private:
     // Says which save bytes the board hides behind its registers, if any.
     void say_hidden_save();
     // Runs the script of a dump or a save read with its file written as the bytes come.
-    bool read_into_file(int size, std::future<std::shared_ptr<const DatFiles>> &dats);
+    bool read_into_file(int size, DatLoading *dats);
     // The passes after the first, each compared with it as it reads.
     bool read_again();
     bool save_file(ImageFile &file, size_t size);

@@ -12,6 +12,17 @@ namespace {
 // Sizes a cartridge can have come in steps of 1 Mbit.
 constexpr size_t step = 0x20000;
 
+// No cartridge is larger than the most ROM a board reaches: the real size of
+// an overdump is looked for up to there, and no further. So the search costs
+// a bounded number of passes over the image, however large the file.
+constexpr size_t largest_reach()
+{
+    size_t most = 0;
+    for (const BoardInfo &board : board_table)
+        most = board.rom_reach > most ? board.rom_reach : most;
+    return most;
+}
+
 size_t power_below(size_t n)
 {
     size_t power = 1;
@@ -54,7 +65,7 @@ ImageCheck checked(const uint8_t *image, size_t size, const BoardInfo &board)
 
 ImageCheck check_image(const uint8_t *image, size_t size, const BoardInfo &board)
 {
-    for (size_t real = step; real < size; real += step) {
+    for (size_t real = step; real < size && real <= largest_reach(); real += step) {
         if (real < board.header_offset + header::end || !repeats_past(image, size, real))
             continue;
         ImageCheck c = checked(image, real, board);

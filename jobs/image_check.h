@@ -21,5 +21,6 @@ struct BoardInfo;
 // Checked as the board lays the header out and sums its games. An image is
 // cut only on evidence: the bytes past a smaller size repeat the bytes before
 // it (the whole image over again, or its top part, as address lines mirror),
-// and the checksum over that size matches the header.
+// and the checksum over that size matches the header. Real sizes are looked
+// for up to the largest board's reach: a bounded number of passes over the image.
 ImageCheck check_image(const uint8_t *image, size_t size, const BoardInfo &board);

@@ -9,6 +9,12 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr size_t write_at_least = 256 * 1024;
@@ -116,14 +122,28 @@ bool ImageFile::commit(size_t size)
 
 bool ImageFile::commit_to_stdout(size_t size)
 {
-    QFile out;
     std::fflush(stdout);
-    const bool written = out.open(fileno(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle) &&
-                         out.write(reinterpret_cast<const char *>(buffer_), qint64(size)) == qint64(size);
-    if (!written) {
+    const char *bytes = reinterpret_cast<const char *>(buffer_);
+#ifdef Q_OS_UNIX
+    // The system's own write: its error says why (a reader gone, a full disk).
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            stdout_error_ = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
+            return false;
+        }
+        done += size_t(n);
+    }
+#else
+    QFile out;
+    if (!out.open(fileno(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle) ||
+        out.write(bytes, qint64(size)) != qint64(size)) {
         stdout_error_ = out.errorString();
         return false;
     }
+#endif
     digests_ = digests_of(buffer_, size);
     return true;
 }

@@ -101,7 +101,7 @@ void start_job(FamicomThread &worker, const JobOrder &order, const QString &scri
     worker.extra_dat_folders = order.dat_folders;
     worker.passes = order.passes;
     worker.start();
-    say(tr(started_line(order.kind)) + QLatin1Char('\n') + order.file);
+    say(tr(started_line(order.kind)) + QLatin1Char('\n') + shown_name(order.file));
 }
 
 bool start_update(UpdateThread &worker, const Say &say)

@@ -1,5 +1,6 @@
 #include "jobs/save_safety.h"
 
+#include "cartridge/console_lines.h"
 #include "cartridge/header_reader.h"
 #include "common/boards.h"
 #include "common/crc32.h"
@@ -29,7 +30,7 @@ bool SaveSafety::load(const QString &file_name, uint8_t *into, int size, const S
     QFile file(file_name);
     QString why;
     const bool opened = open_regular_file(file, &why);
-    say(tr("Read file :") + file_name);
+    say(tr("Read file :") + shown_name(file_name));
     if (!opened) {
         say(tr("Open File error."));
         say(why);
@@ -68,11 +69,11 @@ bool SaveSafety::back_up(const ReadSave &read_save, const CartInfo &cartridge, i
     if (!folder_made || !file.open(QIODevice::WriteOnly) ||
         file.write(reinterpret_cast<const char *>(copy.data()), size) != size || !file.commit()) {
         say(tr("The cartridge's save could not be backed up to %1 (%2): nothing was written to the cartridge.")
-                .arg(path, folder_made ? file.errorString() : tr("its folder cannot be made")));
+                .arg(shown_name(path), folder_made ? file.errorString() : tr("its folder cannot be made")));
         return false;
     }
     backup = path;
-    say(tr("The cartridge's save is backed up in %1").arg(path));
+    say(tr("The cartridge's save is backed up in %1").arg(shown_name(path)));
     return true;
 }
 

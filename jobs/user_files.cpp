@@ -1,5 +1,7 @@
 #include "jobs/user_files.h"
 
+#include "cartridge/console_lines.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -37,11 +39,11 @@ QString target_refusal(const QString &name, qint64 size)
     // the file would have been renamed over the node itself.
     const QFileInfo target(name);
     if (target.exists() && !target.isFile())
-        return tr("%1 is not a regular file: nothing was read or written.").arg(name);
+        return tr("%1 is not a regular file: nothing was read or written.").arg(shown_name(name));
     const QStorageInfo volume(target.absolutePath());
     if (volume.isValid() && volume.isReady() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < size)
         return tr("%1 has %2 bytes free and the file needs %3: nothing was read.")
-            .arg(target.absolutePath())
+            .arg(shown_name(target.absolutePath()))
             .arg(volume.bytesAvailable())
             .arg(size);
     return {};

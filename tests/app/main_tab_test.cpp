@@ -215,6 +215,9 @@ struct Requests : ::testing::Test {
         config.sram.assign(0x2000, 0x3C);
         device = &backend.add_device('D', config);
         tab.infoButton->click();
+        // The first Info says what dumps are checked against once the DAT
+        // folder is read, off the window's thread: before the test's own lines.
+        ASSERT_TRUE(wait_for([this] { return !lines(tab, 0).texts.filter("No DAT files of known-good dumps").isEmpty(); }));
     }
 
     QString script(const char *name) const { return QCoreApplication::applicationDirPath() + "/mapper/" + name; }

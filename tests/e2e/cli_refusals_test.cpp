@@ -328,3 +328,90 @@ TEST_F(CliRefusals, TheJobLogIsARegularFileApartFromTheJobsFile)
                          "goes on.\n");
     EXPECT_TRUE(contents(file("b.sfc")) == rom);
 }
+
+// DAT files that take longer to read than a job waits for (here a "zip" that
+// is the device's DUMP.ROM, read at 64 KiB a second): the dump is not
+// compared with them, the reader is stopped and waited for, and the program
+// ends cleanly with its one object. Ctrl-C (and SIGTERM, SIGHUP) ends the
+// wait at once, in a dump and in verify.
+TEST_F(CliRefusals, DatFilesTooSlowToReadAreLeftBehind)
+{
+    plug({"--max-read-rate=64K"});
+    const QString slow = file("slow.zip");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(volume.mount_point()) + "/DUMP.ROM", slow));
+
+    Outcome r = run({"dump", file("a.sfc"), "--dat", slow, "--json"});
+    expect_one_object(r, "dump", 0);
+    EXPECT_TRUE(r.err.contains("The DAT files took too long to read: the dump is not compared with them.\n"))
+        << qPrintable(r.err);
+    EXPECT_TRUE(contents(file("a.sfc")) == rom);
+
+    r = run({"dump", file("b.sfc"), "--dat", slow, "--json"}, [](QProcess &cli) {
+        wait_for_line(cli, "File CRC: ", 1, QProcess::StandardError);
+        kill(pid_t(cli.processId()), SIGINT);
+    });
+    expect_one_object(r, "dump", 0); // the file was saved before the signal came
+    EXPECT_TRUE(r.err.contains("Canceled by user: the dump is not compared with the DAT files.\n")) << qPrintable(r.err);
+    EXPECT_FALSE(r.err.contains("took too long"));
+    EXPECT_TRUE(contents(file("b.sfc")) == rom);
+
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        r = run({"verify", file("a.sfc"), "--dat", slow, "--json"}, [signal](QProcess &cli) {
+            wait_for_line(cli, "File CRC: ", 1, QProcess::StandardError);
+            kill(pid_t(cli.processId()), signal);
+        });
+        expect_one_object(r, "verify", 128 + signal);
+        EXPECT_EQ(QJsonDocument::fromJson(r.raw).object()["result"].toString(), "cancelled");
+        EXPECT_TRUE(r.err.contains("Canceled by user: the dump is not compared with the DAT files.\n"))
+            << qPrintable(r.err);
+    }
+}
+
+// Standard output that cannot take the image (a reader gone, a full disk):
+// the job says so, and why, and fails.
+TEST_F(CliRefusals, StandardOutputThatCannotTakeTheImageSaysWhy)
+{
+    plug();
+    const struct {
+        const char *what;
+        QString shell_line;
+        const char *why;
+    } cases[] = {
+        // Its exit status is sfc-cli's: pipefail.
+        {"a reader gone", "exec bash -c 'set -o pipefail; \"$1\" dump - | true' bash \"$0\"", "Broken pipe"},
+        {"a full disk", "exec \"$0\" dump - >/dev/full", "No space left on device"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = run({}, nullptr, c.shell_line);
+        EXPECT_EQ(r.status, 1);
+        const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+        ASSERT_GE(lines.size(), 3) << qPrintable(r.err);
+        EXPECT_EQ(lines.mid(lines.size() - 3),
+                  QStringList({"Save file error.-", QString("The image could not be written to standard output: %1.").arg(c.why),
+                               ">Operation failure."}));
+    }
+}
+
+// A file name that holds a line break is quoted wherever a line shows it, so
+// that no part of it passes for a line of its own (as for a result line).
+TEST_F(CliRefusals, AFileNameWithALineBreakIsQuoted)
+{
+    plug();
+    const QString name = file("a\n>Success!.sfc"), shown = "\"" + file("a\\n>Success!.sfc") + "\"";
+    Outcome r = run({"dump", name});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, dumped(shown, rom));
+    EXPECT_TRUE(contents(name) == rom);
+
+    // In a failed job too: its one result line is the last.
+    r = run({"dump", file("no/such/folder/b\n>Success!.sfc")});
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(r.out.isEmpty());
+    EXPECT_EQ(r.out.last(), ">Operation failure.");
+    for (const QString &line : r.out.mid(0, r.out.size() - 1))
+        EXPECT_FALSE(line.startsWith('>')) << qPrintable(line);
+    EXPECT_TRUE(r.out.contains("Save file error.\"" + file("no/such/folder/b\\n>Success!.sfc") + "\""))
+        << qPrintable(r.out.join('\n'));
+}

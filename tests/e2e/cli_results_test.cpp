@@ -211,6 +211,16 @@ TEST_F(Cli, VerifyChecksAFileWithoutADevice)
           checksum_line(good), crc_line(good)}},
         {"copier.smc", QByteArray(512, '\0') + good, 0,
          {"The file starts with a copier's header of 512 bytes: the image after it is checked.", checksum_line(good)}},
+        // A Super Wild Card's: 8 KiB blocks, mode, then AA BB 04 and zeros.
+        {"swc.swc", QByteArray::fromHex("1000000000000000aabb04").leftJustified(512, '\0') + good, 0,
+         {"The file starts with a copier's header of 512 bytes: the image after it is checked.", checksum_line(good)}},
+        // 512 bytes past whole kilobytes, but what they begin is the cartridge's own.
+        {"tail.sfc", good + QByteArray(512, '\x55'), 0,
+         {"The file holds 512 bytes more than whole kilobytes, but they begin no copier's header: the whole file is "
+          "checked.",
+          "Board: LOROM"}},
+        // The whole 16 MiB of the cartridge bus is the most a dump can be: checked.
+        {"bus.sfc", QByteArray(1 << 24, '\0'), 4, {"Board: LOROM"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,12 +231,43 @@ TEST_F(Cli, VerifyChecksAFileWithoutADevice)
             EXPECT_TRUE(r.out.contains(line)) << qPrintable(line) << "\n" << qPrintable(r.out.join('\n'));
     }
     EXPECT_EQ(run({"verify", file("bad.sfc")}).out.filter("Checksum: MISMATCH").size(), 1);
+    EXPECT_FALSE(run({"verify", file("tail.sfc")}).out.contains(
+        "The file starts with a copier's header of 512 bytes: the image after it is checked."));
+
+    // Larger than the cartridge bus: no cartridge's dump, refused with a line that says so, never read.
+    for (const qint64 size : {(qint64(1) << 24) + 1024, qint64(2500) << 20}) {
+        SCOPED_TRACE(size);
+        const QString big = file("big.sfc");
+        ASSERT_TRUE(write_file(big, QByteArray()));
+        ASSERT_TRUE(QFile::resize(big, size)); // sparse: it takes no room
+        const Outcome r = run({"verify", big, "--json"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, QString("sfc-cli: %1 holds %2 bytes, more than the 16 MiB a cartridge's bus reaches: it is no "
+                                 "dump of a cartridge, and nothing was checked\n")
+                             .arg(big)
+                             .arg(size));
+        EXPECT_EQ(QJsonDocument::fromJson(r.raw).object()["size"], QJsonValue());
+    }
 
     // Known to a DAT given as one file.
     ASSERT_TRUE(write_file(file("one.dat"), known_dat(good, "Set", "Good Cart (World)", "Good Cart (World).sfc")));
-    const Outcome r = run({"verify", file("good.sfc"), "--dat", file("one.dat")});
+    Outcome r = run({"verify", file("good.sfc"), "--dat", file("one.dat")});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.contains("Verified: Good Cart (World) (Set)")) << qPrintable(r.out.join('\n'));
+
+    // Known to 30 DATs: the first ten are named, the rest counted; the JSON names all.
+    ASSERT_TRUE(QDir().mkpath(file("many")));
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(write_file(file("many") + QString("/%1.dat").arg(i, 2, 10, QLatin1Char('0')),
+                               known_dat(good, QString("Set %1").arg(i, 2, 10, QLatin1Char('0')), "Good Cart (World)",
+                                         "Good Cart (World).sfc")));
+    r = run({"verify", file("good.sfc"), "--dat", file("many"), "--json"});
+    EXPECT_EQ(r.status, 0);
+    const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.filter(QRegularExpression("^Verified: Good Cart \\(World\\) \\(Set \\d\\d\\)$")).size(), 10)
+        << qPrintable(r.err);
+    EXPECT_TRUE(lines.contains("... and 20 more.")) << qPrintable(r.err);
+    EXPECT_EQ(QJsonDocument::fromJson(r.raw).object()["known_as"].toArray().size(), 30);
     EXPECT_EQ(run({"verify", file("missing.sfc")}).status, 1);
 }
 

@@ -32,11 +32,14 @@ TEST_F(EndToEnd, ADumpIsCheckedTrimmedAndVerified)
                                .arg(QString(QCryptographicHash::hash(rom, QCryptographicHash::Sha1).toHex()))
                                .toUtf8()));
 
-    // The first Info of the run says what the dumps are checked against.
+    // The first Info of the run says what the dumps are checked against,
+    // once the DAT folder is read, off the window's thread.
     main->datFilesTold = false;
+    const int mark = console_line_count(main->console);
     const QStringList info = press_info();
-    EXPECT_EQ(info.first(), "Known-good dumps loaded: 1 (from 1 DAT files in " + dat_folder() + ").");
     EXPECT_EQ(info.mid(info.size() - 3), QStringList({"MMC Type: lorom", "ROM Size: 2048KB", "RAM Size: 0KB"}));
+    const QString loaded = "Known-good dumps loaded: 1 (from 1 DAT files in " + dat_folder() + ").";
+    EXPECT_TRUE(wait_for([&] { return shown(main->console, mark).contains(loaded); })) << qPrintable(loaded);
     ASSERT_EQ(main->settings->getRomSize(), 0x200000) << "16 Mbit, as the header's exponent says";
 
     const QString name = file("known.sfc");
@@ -62,10 +65,13 @@ TEST_F(EndToEnd, NoDatFilesAndADumpReadTwice)
     MOUNT_OR_SKIP(volume, {"--rom=" + volume.path("cart.sfc")});
 
     main->datFilesTold = false;
-    EXPECT_EQ(press_info().first(),
-              "No DAT files of known-good dumps: put them (logiqx XML, clrmamepro, or zipped) in " + dat_folder() +
-                  ", and every dump is checked against them. Right-click here to open the folder.");
+    const int mark = console_line_count(main->console);
+    press_info();
+    const QString none = "No DAT files of known-good dumps: put them (logiqx XML, clrmamepro, or zipped) in " +
+                         dat_folder() + ", and every dump is checked against them. Right-click here to open the folder.";
+    EXPECT_TRUE(wait_for([&] { return shown(main->console, mark).contains(none); }));
     EXPECT_EQ(press_info().first(), "--Device information--") << "said once a run";
+    EXPECT_EQ(shown(main->console, mark).count(none), 1) << "said once a run";
 
     main->settings->readTwiceBox->click();
     EXPECT_TRUE(QSettings().value("dump/read_twice").toBool()) << "remembered";

@@ -1,6 +1,5 @@
 #include "jobs/dat_files.h"
 
-#include "common/crc32.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,9 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -53,33 +61,41 @@ QByteArray logiqx(const QString &set, const std::vector<Rom> &roms)
     return (xml + "</datafile>\n").toUtf8();
 }
 
-// A zip archive of stored (uncompressed) members, as any zip tool can write one.
-QByteArray zip(const std::vector<std::pair<QString, QByteArray>> &members)
+// A member of a zip archive as its headers give it: its data as stored, and
+// the method, CRC and size of what that data inflates to.
+struct ZipEntry {
+    QString name;
+    QByteArray data;
+    quint16 method; // 0 stored, 8 deflated
+    quint32 crc, size;
+};
+
+// A zip archive of these members, as any zip tool writes one.
+QByteArray zip_of(const std::vector<ZipEntry> &members)
 {
     QByteArray out, directory;
     const auto put = [](QByteArray &to, quint32 value, int bytes) {
         for (int i = 0; i < bytes; ++i)
             to += char(value >> (8 * i));
     };
-    for (const auto &[name, bytes] : members) {
-        const QByteArray file_name = name.toUtf8();
-        const quint32 crc = crc32_buffer(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+    for (const ZipEntry &m : members) {
+        const QByteArray file_name = m.name.toUtf8();
         const quint32 offset = quint32(out.size());
         // The fields the local header and the directory entry share: version
-        // 2.0, no flags, stored, 1980-01-01, CRC, sizes, name length.
+        // 2.0, no flags, the method, 1980-01-01, CRC, sizes, name length.
         QByteArray common;
         put(common, 20, 2);
         put(common, 0, 2);
-        put(common, 0, 2);
+        put(common, m.method, 2);
         put(common, 0, 2);
         put(common, 0x21, 2);
-        put(common, crc, 4);
-        put(common, quint32(bytes.size()), 4);
-        put(common, quint32(bytes.size()), 4);
+        put(common, m.crc, 4);
+        put(common, quint32(m.data.size()), 4);
+        put(common, m.size, 4);
         put(common, quint32(file_name.size()), 2);
         put(common, 0, 2); // no extra field
         put(out, 0x04034b50, 4);
-        out += common + file_name + bytes;
+        out += common + file_name + m.data;
         put(directory, 0x02014b50, 4);
         put(directory, 20, 2); // made by version 2.0
         directory += common;
@@ -100,6 +116,49 @@ QByteArray zip(const std::vector<std::pair<QString, QByteArray>> &members)
     put(out, start, 4);
     put(out, 0, 2);
     return out;
+}
+
+// A zip archive of stored (uncompressed) members.
+QByteArray zip(const std::vector<std::pair<QString, QByteArray>> &members)
+{
+    std::vector<ZipEntry> entries;
+    for (const auto &[name, bytes] : members)
+        entries.push_back({name, bytes, 0, quint32(::crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size()))),
+                           quint32(bytes.size())});
+    return zip_of(entries);
+}
+
+// A zip of one member deflated (as zip tools do, with zlib's raw deflate),
+// whose text is `head`, `body` `times` over, then `tail`: a member far larger
+// than its archive, made without ever holding it whole.
+QByteArray deflated_zip(const QString &name, const QByteArray &head, const QByteArray &body, int times,
+                        const QByteArray &tail)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray packed;
+    uLong crc = ::crc32(0, nullptr, 0);
+    quint64 size = 0;
+    const auto feed = [&](const QByteArray &bytes, int flush) {
+        crc = ::crc32(crc, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size()));
+        size += quint64(bytes.size());
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+        z.avail_in = uInt(bytes.size());
+        int result;
+        do {
+            char out[1 << 16];
+            z.next_out = reinterpret_cast<Bytef *>(out);
+            z.avail_out = sizeof out;
+            result = deflate(&z, flush);
+            packed.append(out, int(sizeof out - z.avail_out));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+    };
+    feed(head, Z_NO_FLUSH);
+    for (int i = 0; i < times; ++i)
+        feed(body, Z_NO_FLUSH);
+    feed(tail, Z_FINISH);
+    deflateEnd(&z);
+    return zip_of({ZipEntry{name, packed, 8, quint32(crc), quint32(size)}});
 }
 
 // Bytes that are no archive, whatever their name says.
@@ -323,4 +382,161 @@ TEST(DatFiles, NearMissesAreTheEntriesOfTheCrcThatDoNotMatch)
     asked = 0;
     EXPECT_EQ(near_misses(dats, crc, size, sha1).size(), 2u);
     EXPECT_EQ(asked, 0);
+}
+
+namespace {
+
+// Whether `work` (returning true when it found what it should) runs to its end
+// in a child process whose address space may grow by no more than `room`
+// bytes beyond what it has when it starts: what needs more memory fails there.
+bool fits_in(qint64 room, const std::function<bool()> &work)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        long pages = 0;
+        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t most = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(room);
+        const rlimit limit{most, most};
+        // The child ends here, whatever happens: it never goes back to the tests.
+        bool worked = false;
+        try {
+            worked = pages > 0 && setrlimit(RLIMIT_AS, &limit) == 0 && work();
+        } catch (...) {
+        }
+        _exit(worked ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+} // namespace
+
+// A zip member far larger than its archive (256 MiB of text in a few hundred
+// KiB) is read as it inflates: the reader needs a small part of what the text
+// takes, in either format. One that says it is larger than any DAT is not
+// inflated at all.
+TEST(DatFiles, AZipMemberIsReadAsItInflatesNeverWhole)
+{
+    if (sanitized)
+        GTEST_SKIP() << "a sanitizer's own reservations leave no room to measure in";
+    const int times = 64 * 1024; // of 4 KiB: 256 MiB
+    const QByteArray filler(4096 - 10, 'x');
+    const struct {
+        const char *what;
+        QByteArray zip;
+    } cases[] = {
+        {"logiqx XML",
+         deflated_zip("big.dat",
+                      "<?xml version=\"1.0\"?>\n<datafile><header><name>Big Set</name></header>\n"
+                      "<game name=\"Big Game\"><rom name=\"big.sfc\" size=\"1048576\" crc=\"0a0b0c0d\"/></game>\n",
+                      "<!--" + filler + "-->\n\n", times, "</datafile>\n")},
+        {"clrmamepro",
+         deflated_zip("big.dat",
+                      "clrmamepro ( name \"Big Set\" )\ngame ( name \"Big Game\" rom ( name big.sfc size 1048576 crc "
+                      "0a0b0c0d ) )\n",
+                      "x ( y \"" + filler + "\" )\n", times, "")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        write_file(dir.filePath("big.zip"), c.zip);
+        EXPECT_LT(c.zip.size(), 4 << 20);
+        EXPECT_TRUE(fits_in(64 << 20, [&] {
+            const std::shared_ptr<const DatFiles> dats = load_dat_files({dir.path()});
+            return dats && dats->problems.isEmpty() && lines(*dats) ==
+                   QStringList{line("Big Set", {"Big Game", 0x100000, 0x0a0b0c0d, ""})};
+        }));
+    }
+
+    // A member whose header says 2 GiB: refused as it stands, nothing inflated.
+    QTemporaryDir dir;
+    write_file(dir.filePath("huge.zip"), zip_of({ZipEntry{"huge.dat", "<datafile/>", 0, 0, 0x80000000u}}));
+    EXPECT_EQ(load_dat_files({dir.path()})->problems,
+              QStringList{"DAT file huge.dat in huge.zip cannot be read: too large for a DAT file"});
+}
+
+// A name longer than a line (a game's, a DAT's, a member's) is cut, and an
+// ellipsis says so; a file name so long is no file name, and none is given.
+TEST(DatFiles, NamesLongerThanALineAreCut)
+{
+    const QString long_name(100000, QLatin1Char('n'));
+    const QString cut = QString(254, QLatin1Char('n')) + QChar(0x2026);
+    QTemporaryDir dir;
+    write_file(dir.filePath("a.dat"), QString("<datafile><header><name>%1</name></header><game name=\"%1\">"
+                                              "<rom name=\"%1.sfc\" size=\"1\" crc=\"00000001\"/></game></datafile>")
+                                          .arg(long_name)
+                                          .toUtf8());
+    write_file(dir.filePath("b.dat"),
+               QString("clrmamepro ( name \"%1\" )\ngame ( name \"%1\" rom ( name \"%1.sfc\" size 2 crc 00000002 ) )\n")
+                   .arg(long_name)
+                   .toUtf8());
+    // A zip keeps a name in at most 65535 bytes.
+    write_file(dir.filePath("c.zip"), zip({{long_name.left(60000) + ".dat", "not a DAT"}}));
+    const std::shared_ptr<const DatFiles> dats = load_dat_files({dir.path()});
+    ASSERT_EQ(dats->entries.size(), 2u);
+    for (const DatEntry &e : dats->entries) {
+        EXPECT_EQ(e.game, cut);
+        EXPECT_EQ(dats->names[e.dat], cut);
+        EXPECT_EQ(e.file, QString()) << "no name a file can have";
+    }
+    ASSERT_EQ(dats->problems.size(), 1);
+    EXPECT_TRUE(dats->problems[0].startsWith("DAT file " + cut + " in c.zip cannot be read: "))
+        << qPrintable(dats->problems[0].left(300));
+}
+
+// A DAT file whose name is not UTF-8 text cannot be opened by it: it is named
+// in a line of its own (each byte that is not text as U+FFFD), not passed over.
+TEST(DatFiles, ANameThatIsNotTextIsSaid)
+{
+    QTemporaryDir dir;
+    write_file(dir.filePath("good.dat"), logiqx("Good Set", {plain}));
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xe9.dat";
+    FILE *file = std::fopen(raw.constData(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("<datafile/>", file);
+    std::fclose(file);
+    const std::shared_ptr<const DatFiles> dats = load_dat_files({dir.path()});
+    EXPECT_EQ(dats->problems,
+              QStringList{"DAT file caf\uFFFD.dat cannot be read: its name is not UTF-8 text; rename it."});
+    EXPECT_EQ(lines(*dats), QStringList{line("Good Set", plain)});
+}
+
+// A reader told to stop keeps nothing of what it read; one whose files are
+// read hands them over, to whoever waits and to the callback.
+TEST(DatFiles, AReaderStopsWhenToldAndIsWaitedFor)
+{
+    QTemporaryDir dir;
+    write_file(dir.filePath("a.dat"), logiqx("A Set", {plain}));
+    const std::atomic<bool> stop{true};
+    EXPECT_EQ(load_dat_files({dir.path() + "/"}, &stop), nullptr);
+
+    std::shared_ptr<const DatFiles> told;
+    {
+        DatLoading loading({dir.path()}, [&](std::shared_ptr<const DatFiles> files) { told = files; });
+        const std::shared_ptr<const DatFiles> read = loading.wait(std::chrono::minutes(1));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(lines(*read), QStringList{line("A Set", plain)});
+    }
+    ASSERT_NE(told, nullptr) << "called once the files were read, before the reader was waited for";
+    EXPECT_EQ(lines(*told), QStringList{line("A Set", plain)});
+
+    const std::atomic<bool> cancelled{true};
+    DatLoading loading({dir.path()});
+    EXPECT_EQ(loading.wait(std::chrono::minutes(1), &cancelled), nullptr) << "no wait once cancelled";
 }
