@@ -151,10 +151,11 @@ TEST_F(CliRefusals, AnUnidentifiedCartridgeEndsWithTheFailureLine)
 // it was cancelled; a firmware update refuses them, and ends with its object.
 TEST_F(CliRefusals, EverySignalEndsWithExactlyOneObject)
 {
-    sram = pattern(0x8000, 5);
-    plug({"--max-read-rate=32K", "--max-write-rate=32K"});
+    // Each job is still moving its first pieces when the signal comes.
+    sram = pattern(0x4000, 5);
+    plug({"--max-read-rate=64K", "--max-write-rate=16K"});
     const QString fresh = file("fresh.srm");
-    ASSERT_TRUE(write_file(fresh, pattern(0x8000, 6)));
+    ASSERT_TRUE(write_file(fresh, pattern(0x4000, 6)));
     const struct {
         QStringList arguments;
         const char *started; // the line on standard error after which the signal comes
@@ -336,6 +337,9 @@ TEST_F(CliRefusals, TheJobLogIsARegularFileApartFromTheJobsFile)
 // wait at once, in a dump and in verify.
 TEST_F(CliRefusals, DatFilesTooSlowToReadAreLeftBehind)
 {
+    if (fuse_volume::at_sector_level())
+        GTEST_SKIP() << "behind fusefat, which serves one read at a time, the slow reads of DUMP.ROM as a DAT would "
+                        "hold up the device's own";
     plug({"--max-read-rate=64K"});
     const QString slow = file("slow.zip");
     ASSERT_TRUE(QFile::link(QString::fromStdString(volume.mount_point()) + "/DUMP.ROM", slow));
