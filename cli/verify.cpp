@@ -80,6 +80,9 @@ int run_verify(const Arguments &arguments)
     // files: the command ends as a cancelled one, with its object.
     std::atomic<bool> cancel{false};
     cancel_on_signals(&cancel);
+    const struct Unwatched {
+        ~Unwatched() { cancel_on_signals(nullptr); }
+    } unwatched;
     const auto cancelled = [&](const QJsonObject &result) {
         print_line(QStringLiteral("Canceled by user."));
         return finish(arguments, exit_signalled + caught_signal(), result);
