@@ -67,8 +67,10 @@ struct CliRefusals : Cli {
 // Every command, in every way it is refused: one object, never two, never none.
 TEST_F(CliRefusals, EveryRefusalEndsWithExactlyOneObject)
 {
-    const QString dump = file("x.sfc"), save = file("x.srm");
+    const QString dump = file("x.sfc"), save = file("x.srm"), big = file("big.sfc");
     ASSERT_TRUE(write_file(save, pattern(0x2000, 3)));
+    ASSERT_TRUE(write_file(big, QByteArray()));
+    ASSERT_TRUE(QFile::resize(big, qint64(17) << 20)); // larger than any cartridge, and sparse
     const QStringList given = {"--board", "lorom", "--rom-size", "1M"};
     // No device at all.
     check({{{"devices"}, 3},
@@ -81,6 +83,7 @@ TEST_F(CliRefusals, EveryRefusalEndsWithExactlyOneObject)
            {{"update"}, 3},
            {{"doctor"}, 3},
            {{"verify", file("missing.sfc")}, 1},
+           {{"verify", big}, 1},
            {{"boards"}, 0}});
 
     // A device in its bootloader, which drives no cartridge bus.
