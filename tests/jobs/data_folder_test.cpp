@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -100,7 +101,8 @@ struct Home {
     {
         qputenv("HOME", dir.path().toUtf8());
         qputenv("XDG_DATA_HOME", dir.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+        // Qt takes the settings' folder from XDG_CONFIG_HOME once a process: it is set here.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path() + "/config");
         QCoreApplication::setOrganizationName("Dummy Project");
         QCoreApplication::setApplicationName("Dummy name");
         old = dir.path() + "/Dummy Project/Dummy name";
