@@ -1,4 +1,5 @@
 // CRC-32 of IEEE 802.3: the checksum of finished dumps and the key of the title table.
+// zlib's, which takes several bytes a step.
 #pragma once
 
 #include <cstddef>
