@@ -2,11 +2,76 @@
 
 #include "common/crc32.h"
 
-#include <QCryptographicHash>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+// Small enough to stay in the first-level cache between the CRC's pass and the SHA-1's.
+constexpr size_t slice = 32 * 1024;
+
+EVP_MD_CTX *start(const EVP_MD *type)
+{
+    EVP_MD_CTX *context = EVP_MD_CTX_new();
+    if (context && EVP_DigestInit_ex(context, type, nullptr) != 1) {
+        EVP_MD_CTX_free(context);
+        return nullptr;
+    }
+    return context;
+}
+
+void add(EVP_MD_CTX *context, const uint8_t *bytes, size_t size)
+{
+    if (context)
+        EVP_DigestUpdate(context, bytes, size);
+}
+
+// Empty when the digest could not be taken: a digest the program cannot vouch for is never said.
+QByteArray finish(EVP_MD_CTX *context)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!context || EVP_DigestFinal_ex(context, digest, &length) != 1)
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(digest), int(length));
+}
+
+} // namespace
+
+RunningDigests::RunningDigests() : sha1_(start(EVP_sha1())), md5_(start(EVP_md5())) {}
+
+RunningDigests::~RunningDigests()
+{
+    EVP_MD_CTX_free(sha1_);
+    EVP_MD_CTX_free(md5_);
+}
+
+void RunningDigests::add_crc_sha1(const uint8_t *bytes, size_t size)
+{
+    for (size_t at = 0; at < size; at += slice) {
+        const size_t n = std::min(slice, size - at);
+        crc_ = crc32_update(crc_, bytes + at, n);
+        add(sha1_, bytes + at, n);
+    }
+}
+
+void RunningDigests::add_md5(const uint8_t *bytes, size_t size)
+{
+    add(md5_, bytes, size);
+}
+
+FileDigests RunningDigests::result()
+{
+    return {crc_, finish(sha1_), finish(md5_)};
+}
 
 FileDigests digests_of(const uint8_t *bytes, size_t size)
 {
-    const QByteArray whole = QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), int(size));
-    return {crc32_buffer(bytes, size), QCryptographicHash::hash(whole, QCryptographicHash::Sha1),
-            QCryptographicHash::hash(whole, QCryptographicHash::Md5)};
+    RunningDigests digests;
+    std::thread md5([&] { digests.add_md5(bytes, size); });
+    digests.add_crc_sha1(bytes, size);
+    md5.join();
+    return digests.result();
 }

@@ -11,4 +11,27 @@ struct FileDigests {
     QByteArray sha1, md5; // empty until taken
 };
 
+struct evp_md_ctx_st;
+
+// The three digests of bytes given piece by piece, in order, in two halves
+// that two threads can take side by side: the CRC-32 with the SHA-1, and the
+// MD5, which alone takes about as long as the other two.
+class RunningDigests {
+public:
+    RunningDigests();
+    ~RunningDigests();
+    RunningDigests(const RunningDigests &) = delete;
+    RunningDigests &operator=(const RunningDigests &) = delete;
+
+    void add_crc_sha1(const uint8_t *bytes, size_t size);
+    void add_md5(const uint8_t *bytes, size_t size);
+    // Once, when every byte has gone through both halves.
+    FileDigests result();
+
+private:
+    uint32_t crc_ = 0;
+    evp_md_ctx_st *sha1_, *md5_; // nullptr where the library could not start one
+};
+
+// Of bytes at hand, the halves on two threads.
 FileDigests digests_of(const uint8_t *bytes, size_t size);

@@ -1,6 +1,5 @@
 #include "jobs/image_file.h"
 
-#include "common/crc32.h"
 #include "jobs/user_files.h"
 
 #include <QFile>
@@ -24,11 +23,20 @@ constexpr size_t write_at_least = 256 * 1024;
 ImageFile::ImageFile(const QString &target, const uint8_t *buffer)
     : file_(target), to_stdout_(is_standard_output(target)), buffer_(buffer)
 {
+    writer_.take = [this](size_t from, size_t to) { return write(from, to); };
+    crc_sha1_.take = [this](size_t from, size_t to) {
+        running_.add_crc_sha1(buffer_ + from, to - from);
+        return true;
+    };
+    md5_.take = [this](size_t from, size_t to) {
+        running_.add_md5(buffer_ + from, to - from);
+        return true;
+    };
 }
 
 ImageFile::~ImageFile()
 {
-    finish();
+    end_lanes(Ending::now, {&writer_, &crc_sha1_, &md5_});
 }
 
 bool ImageFile::open()
@@ -38,7 +46,8 @@ bool ImageFile::open()
     // Unbuffered, so that a failed write says why (a full disk, say) when it happens.
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    writer_ = std::thread(&ImageFile::write_pieces, this);
+    for (Lane *lane : {&writer_, &crc_sha1_, &md5_})
+        lane->thread = std::thread(&ImageFile::follow, this, std::ref(*lane));
     return true;
 }
 
@@ -51,38 +60,40 @@ void ImageFile::filled(size_t end)
         if (end <= filled_)
             return;
         filled_ = end;
-        // Small pieces (a LoROM bank's 32 KiB) go to the file a few at a
-        // time: fewer wake-ups of the writer while the device is read.
-        if (filled_ - written_ < write_at_least && !closing_)
+        // Small pieces (a LoROM bank's 32 KiB) are taken a few at a time:
+        // fewer wake-ups of the lanes while the device is read.
+        if (filled_ - woken_at_ < write_at_least)
             return;
+        woken_at_ = filled_;
     }
-    wake_.notify_one();
+    wake_.notify_all();
 }
 
-void ImageFile::write_pieces()
+bool ImageFile::write(size_t from, size_t to)
+{
+    const char *bytes = reinterpret_cast<const char *>(buffer_);
+    for (size_t at = from; at < to;) {
+        const qint64 n = file_.write(bytes + at, qint64(to - at));
+        if (n <= 0)
+            return false;
+        at += size_t(n);
+    }
+    return true;
+}
+
+void ImageFile::follow(Lane &lane)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return closing_ || filled_ > written_; });
-        if (failed_ || filled_ <= written_)
-            return; // the file is closing and every byte filled so far is written
-        const size_t from = written_, to = filled_;
+        wake_.wait(lock, [&] { return ending_ != Ending::no || filled_ > lane.done; });
+        if (ending_ == Ending::now || filled_ <= lane.done)
+            return; // let go, or every byte filled so far is taken
+        const size_t from = lane.done, to = filled_;
         lock.unlock();
         // The bytes below filled_ no longer change, as the reads only go on past them.
-        const char *bytes = reinterpret_cast<const char *>(buffer_);
-        bool ok = true;
-        for (size_t at = from; ok && at < to;) {
-            const qint64 n = file_.write(bytes + at, qint64(to - at));
-            ok = n > 0;
-            at += size_t(std::max<qint64>(n, 0));
-        }
-        // Taken here, while the device is still read, so that the end waits for none of them.
-        const uint32_t crc = crc32_update(crc_, buffer_ + from, to - from);
-        sha1_.addData(bytes + from, int(to - from));
-        md5_.addData(bytes + from, int(to - from));
+        const bool ok = lane.take(from, to);
         lock.lock();
-        crc_ = crc;
-        written_ = to;
+        lane.done = to;
         if (!ok) {
             failed_ = true;
             return;
@@ -90,15 +101,17 @@ void ImageFile::write_pieces()
     }
 }
 
-void ImageFile::finish()
+void ImageFile::end_lanes(Ending how, std::initializer_list<Lane *> lanes)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        closing_ = true;
+        if (ending_ != Ending::now)
+            ending_ = how;
     }
-    wake_.notify_one();
-    if (writer_.joinable())
-        writer_.join();
+    wake_.notify_all();
+    for (Lane *lane : lanes)
+        if (lane->thread.joinable())
+            lane->thread.join();
 }
 
 bool ImageFile::commit(size_t size)
@@ -106,18 +119,21 @@ bool ImageFile::commit(size_t size)
     if (to_stdout_)
         return commit_to_stdout(size);
     filled(size);
-    finish();
+    end_lanes(Ending::when_done, {&writer_});
     if (failed_ || !file_.isOpen())
         return false;
-    if (written_ > size) {
-        // An overdump cut to its real size.
+    // An overdump cut to its real size: its digests are taken anew.
+    const bool cut = filled_ > size;
+    if (cut) {
+        end_lanes(Ending::now, {&crc_sha1_, &md5_});
         if (!file_.resize(qint64(size)))
             return false;
-        digests_ = digests_of(buffer_, size);
-    } else {
-        digests_ = {crc_, sha1_.result(), md5_.result()};
     }
-    return file_.commit();
+    // The flush and the rename while the lanes take the last piece's digests.
+    const bool committed = file_.commit();
+    end_lanes(Ending::when_done, {&crc_sha1_, &md5_});
+    digests_ = cut ? digests_of(buffer_, size) : running_.result();
+    return committed;
 }
 
 bool ImageFile::commit_to_stdout(size_t size)

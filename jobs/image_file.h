@@ -1,8 +1,9 @@
 // The file a dump or a save read ends in, written while the job still reads:
-// each piece goes to a temporary file beside the target, on a thread of its
-// own, as soon as it is in the buffer, so that after the last read only a
-// flush and a rename remain. Until commit() the target is never touched, and
-// a job that ends any other way leaves no file behind.
+// each piece goes to a temporary file beside the target as soon as it is in
+// the buffer, and through the digests, each on a thread of its own, so that
+// after the last read only the last piece and a flush remain, side by side.
+// Until commit() the target is never touched, and a job that ends any other
+// way leaves no file behind.
 //
 // The target "-" is standard output: the image goes there whole at commit(),
 // as it cannot be taken back there (an overdump is cut first).
@@ -10,12 +11,12 @@
 
 #include "jobs/file_digests.h"
 
-#include <QCryptographicHash>
 #include <QSaveFile>
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -40,9 +41,18 @@ public:
     QString errorString() const { return to_stdout_ ? stdout_error_ : file_.errorString(); }
 
 private:
-    void write_pieces();
-    // Asks the writer to stop and waits for it.
-    void finish();
+    // A thread that takes the buffer's bytes in order, as they are filled.
+    struct Lane {
+        std::function<bool(size_t from, size_t to)> take; // false: the lane stops
+        size_t done = 0;
+        std::thread thread;
+    };
+    enum class Ending { no, when_done, now };
+
+    bool write(size_t from, size_t to);
+    void follow(Lane &lane);
+    // Lets the lanes end, when they have taken every byte filled or at once, and waits for them.
+    void end_lanes(Ending how, std::initializer_list<Lane *> lanes);
     bool commit_to_stdout(size_t size);
 
     QSaveFile file_;
@@ -50,15 +60,14 @@ private:
     QString stdout_error_;
     const uint8_t *buffer_;
     FileDigests digests_;
-    // Of the bytes written so far, on the writer's thread.
-    uint32_t crc_ = 0;
-    QCryptographicHash sha1_{QCryptographicHash::Sha1}, md5_{QCryptographicHash::Md5};
+    RunningDigests running_;
 
     std::mutex mutex_;
     std::condition_variable wake_;
     size_t filled_ = 0;   // what the buffer holds
-    size_t written_ = 0;  // what is in the file (and in crc_, sha1_, md5_)
-    bool closing_ = false;
+    size_t woken_at_ = 0; // what it held when the lanes were last woken
+    Ending ending_ = Ending::no;
     bool failed_ = false; // a write failed: nothing more is written
-    std::thread writer_;
+    // The file's writes, the CRC-32 with the SHA-1, the MD5.
+    Lane writer_, crc_sha1_, md5_;
 };
