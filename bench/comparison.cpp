@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace bench {
 
@@ -13,7 +14,7 @@ constexpr double megabyte = 1e6, mebibyte = 1024.0 * 1024.0;
 
 } // namespace
 
-void Comparison::add(const JobTiming &job, double bare_seconds)
+void Comparison::add(const JobTiming &job, double bare_seconds, double bare_read_seconds)
 {
     job_.push_back(job.seconds);
     bare_.push_back(bare_seconds);
@@ -29,6 +30,24 @@ void Comparison::add(const JobTiming &job, double bare_seconds)
     gaps_.push_back(job.longest_gap);
     updates_ = job.updates;
     peak_growth_ = std::max(peak_growth_, job.peak_growth);
+
+    // Set-up: the device, the cartridge, a save write's file; the reads (a
+    // save write's backup read); the file (a save write's backup) flushed
+    // and named; a save write's writes; what comes after.
+    const double reading = job.said({"Start dump "}), read = job.said({"Dump rom finish.", "Dump save finish."}),
+                 filed = job.said({"Save file success.", "The cartridge's save is backed up in "}),
+                 written = job.said({"Write save finish."});
+    if (reading < 0 || read < 0 || filed < 0)
+        return;
+    setup_.push_back(reading);
+    reads_.push_back(read - reading);
+    bare_reads_.push_back(bare_read_seconds);
+    file_.push_back(filed - read);
+    if (written >= 0) {
+        writes_.push_back(written - filed);
+        bare_writes_.push_back(bare_seconds - bare_read_seconds);
+    }
+    after_.push_back(job.seconds - std::max(filed, written));
 }
 
 double Comparison::ratio() const
@@ -64,6 +83,25 @@ void Comparison::print_time_row() const
     const Summary first = summarize(first_piece_), pieces = summarize(pieces_ratio_), finish = summarize(finish_);
     std::printf("| %s | %s | %.1f ms | %.3f | %.1f ms | %d | %.1f ms |\n", what_.c_str(), setting_.c_str(),
                 first.median * 1e3, pieces.median, finish.median * 1e3, updates_, summarize(gaps_).high * 1e3);
+}
+
+void Comparison::print_phase_heading()
+{
+    std::printf("| job | device | set-up | reads | bare reads | the file | writes | bare writes | after |\n"
+                "|---|---|---|---|---|---|---|---|---|\n");
+}
+
+void Comparison::print_phase_row() const
+{
+    const auto ms = [](const std::vector<double> &v) {
+        char text[32] = "-";
+        if (!v.empty())
+            std::snprintf(text, sizeof text, "%.1f ms", summarize(v).median * 1e3);
+        return std::string(text);
+    };
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", what_.c_str(), setting_.c_str(), ms(setup_).c_str(),
+                ms(reads_).c_str(), ms(bare_reads_).c_str(), ms(file_).c_str(), ms(writes_).c_str(),
+                ms(bare_writes_).c_str(), ms(after_).c_str());
 }
 
 } // namespace bench

@@ -21,8 +21,12 @@ double seconds_between(std::chrono::steady_clock::time_point from, std::chrono::
 JobRunner::JobRunner()
 {
     progress_.reserve(4096); // no allocation of ours while the job's memory is measured
+    line_times_.reserve(256);
     // Direct connections: the job must not wait for an event loop this program does not run.
-    QObject::connect(&worker_, &FamicomThread::log, &worker_, [this](const QString &line) { log_ << line; },
+    QObject::connect(&worker_, &FamicomThread::log, &worker_, [this](const QString &line) {
+                         line_times_.push_back(Clock::now());
+                         log_ << line;
+                     },
                      Qt::DirectConnection);
     QObject::connect(&worker_, &FamicomThread::set_progress, &worker_,
                      [this](int done, int max) {
@@ -49,6 +53,7 @@ JobTiming JobRunner::run(char letter, int board, int kind, const QString &script
 
     progress_.clear();
     log_.clear();
+    line_times_.clear();
     result_ = 0;
     device_state.drive_letter = letter;
 
@@ -77,7 +82,18 @@ JobTiming JobRunner::run(char letter, int board, int kind, const QString &script
             t.last_piece = seconds_between(started, when);
     }
     t.log = log_;
+    for (const Clock::time_point when : line_times_)
+        t.line_times.push_back(seconds_between(started, when));
     return t;
+}
+
+double JobTiming::said(std::initializer_list<const char *> starts) const
+{
+    for (int i = 0; i < log.size() && size_t(i) < line_times.size(); ++i)
+        for (const char *start : starts)
+            if (log[i].startsWith(QLatin1String(start)))
+                return line_times[size_t(i)];
+    return -1;
 }
 
 } // namespace bench

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct JobTiming {
     double longest_gap = 0; // longest wait for the next update, from start()
     uint64_t peak_growth = 0; // peak resident memory during the job above the resident memory before it
     QStringList log;        // the worker's lines, for a failure's reason
+    std::vector<double> line_times; // start() until each line was said
+
+    // When the first line that starts with one of the texts was said; < 0 when none was.
+    double said(std::initializer_list<const char *> starts) const;
 };
 
 class JobRunner {
@@ -39,6 +44,7 @@ private:
     // Filled on the worker's thread; read after wait(), which orders the two.
     std::vector<std::pair<Clock::time_point, int>> progress_;
     QStringList log_;
+    std::vector<Clock::time_point> line_times_;
     int result_ = 0;
 };
 

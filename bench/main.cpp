@@ -7,8 +7,11 @@
 //       one behind fusefat in MEDIA_DIR)
 //   sfc-bench-dump measure DIR MAPPER_DIR
 //       measures against the mounted volumes and prints the figures
+//   sfc-bench-dump digests
+//       prints only the digests' rates, which need no device
 #include "bench/cartridges.h"
 #include "bench/comparison.h"
+#include "bench/digests.h"
 #include "bench/job_runner.h"
 #include "bench/memory.h"
 #include "bench/raw_reads.h"
@@ -134,7 +137,9 @@ public:
             tasks.push_back({{"128 KiB save read", s.name, hirom.sram_size}, hirom, s, FamicomThread::SaveRead, save,
                              [](uint8_t *dest) { return raw_sram_read(hirom, dest); }});
             tasks.push_back({{"128 KiB save write", s.name, saves.sram_size}, saves, s, FamicomThread::SaveWrite,
-                             fresh, [&](uint8_t *) { return raw_sram_write(saves, fresh.data(), scratch.data()); }});
+                             fresh, [&](uint8_t *) {
+                                 return raw_sram_write(saves, fresh.data(), scratch.data(), &bare_read_seconds_);
+                             }});
         }
         // The capped HiROM dump read twice and compared, against two bare reads:
         // the second pass should cost its read and no second copy in memory.
@@ -170,6 +175,14 @@ public:
         Comparison::print_time_heading();
         for (const Task &task : tasks)
             task.comparison.print_time_row();
+        std::printf("\nThe job's phases, from the lines it says as it goes (medians): set-up until the first read "
+                    "(device, cartridge, a save write's file), the reads (a save write's backup read), the file "
+                    "(the last piece, the flush and the rename; a save write's backup), a save write's writes, and "
+                    "what comes after; beside them the bare exchanges of the same bytes:\n\n");
+        Comparison::print_phase_heading();
+        for (const Task &task : tasks)
+            if (task.passes == 1)
+                task.comparison.print_phase_row();
         print_goals(tasks);
         return true;
     }
@@ -226,7 +239,8 @@ private:
         }
         if (!check_job(job, task, bare))
             return false;
-        task.comparison.add(job, bare_seconds);
+        const bool save_write = task.kind == FamicomThread::SaveWrite;
+        task.comparison.add(job, bare_seconds, save_write ? bare_read_seconds_ : bare_seconds);
         return true;
     }
 
@@ -279,6 +293,7 @@ private:
     QString save_source_;
     QString mapper_dir_;
     bench::JobRunner runner_;
+    double bare_read_seconds_ = 0; // of the last bare save write, its read
     uint64_t idle_ = 0, peak_ = 0, file_growth_ = 0;
     double first_touch_ = 0;
     bool peak_reset_ = false;
@@ -291,11 +306,13 @@ int measure(const std::string &dir, const QString &mapper_dir)
         return 1;
     const bool ok = bench.compare();
     bench.report_first_job();
+    bench::print_digest_rates();
     return ok ? 0 : 1;
 }
 
 const char usage[] = "usage: sfc-bench-dump prepare DIR MEDIA_DIR\n"
-                     "       sfc-bench-dump measure DIR MAPPER_DIR\n";
+                     "       sfc-bench-dump measure DIR MAPPER_DIR\n"
+                     "       sfc-bench-dump digests\n";
 
 } // namespace
 
@@ -306,6 +323,10 @@ int main(int argc, char **argv)
         return bench::prepare(argv[2], argv[3], std::cout) ? 0 : 1;
     if (argc == 4 && std::strcmp(argv[1], "measure") == 0)
         return measure(argv[2], QDir(QString::fromLocal8Bit(argv[3])).absolutePath());
+    if (argc == 2 && std::strcmp(argv[1], "digests") == 0) {
+        bench::print_digest_rates();
+        return 0;
+    }
     std::cerr << usage;
     return 2;
 }

@@ -4,6 +4,7 @@
 #include "devlink/devlink.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace bench {
 
@@ -97,10 +98,12 @@ bool raw_sram_read(const Cartridge &c, uint8_t *dest)
     return true;
 }
 
-bool raw_sram_write(const Cartridge &c, const uint8_t *source, uint8_t *scratch)
+bool raw_sram_write(const Cartridge &c, const uint8_t *source, uint8_t *scratch, double *read_seconds)
 {
+    const auto started = std::chrono::steady_clock::now();
     if (!raw_sram_read(c, scratch))
         return false;
+    *read_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     constexpr uint32_t piece = 0x2000;
     for (uint32_t offset = 0; offset < c.sram_size; offset += piece) {
         const uint32_t address = c.sram_at + (offset / c.sram_window << 16) + offset % c.sram_window;

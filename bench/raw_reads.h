@@ -17,6 +17,7 @@ bool raw_rom_read(const Cartridge &c, uint8_t *dest);
 bool raw_sram_read(const Cartridge &c, uint8_t *dest);
 // What a save write needs of the device: the save read (kept before it is
 // replaced; into scratch) and then source written in the script's 8 KiB batches.
-bool raw_sram_write(const Cartridge &c, const uint8_t *source, uint8_t *scratch);
+// read_seconds: how long the read took.
+bool raw_sram_write(const Cartridge &c, const uint8_t *source, uint8_t *scratch, double *read_seconds);
 
 } // namespace bench
