@@ -13,6 +13,9 @@
 #include <cstring>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 namespace {
 
@@ -78,6 +81,12 @@ bool ImageFile::write(size_t from, size_t to)
             return false;
         at += size_t(n);
     }
+#ifdef Q_OS_LINUX
+    // The disk takes the piece now, while the device is read, rather than
+    // all of the file at once in commit()'s flush, which then waits for the
+    // last piece alone. Only a start: where it is refused, the flush does it all.
+    sync_file_range(file_.handle(), off64_t(from), off64_t(to - from), SYNC_FILE_RANGE_WRITE);
+#endif
     return true;
 }
 
