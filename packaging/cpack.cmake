@@ -22,7 +22,9 @@ cartridge's ROM to a file with its checksum checked and compared with
 known-good dumps, reads and writes the battery-backed save (keeping the save
 it replaces), and updates the device's firmware. sfc-cli does the same jobs
 from the command line.")
-# Qt's svg plugin draws the window's icon; no library names it, so shlibdeps cannot.
+# The libraries the programs link (Qt, libzip, libcrypto for the SHA-1 and MD5,
+# zlib for the CRC-32) come in through shlibdeps, below. Qt's svg plugin draws
+# the window's icon; no library names it, so shlibdeps cannot.
 set(CPACK_DEBIAN_DRIVER_PACKAGE_DEPENDS libqt5svg5)
 set(CPACK_DEBIAN_DEVSIM_PACKAGE_NAME sfc-driver-devsim)
 set(CPACK_DEBIAN_DEVSIM_DESCRIPTION
