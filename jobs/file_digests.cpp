@@ -12,12 +12,15 @@ namespace {
 // Small enough to stay in the first-level cache between the CRC's pass and the SHA-1's.
 constexpr size_t slice = 32 * 1024;
 
-EVP_MD_CTX *start(const EVP_MD *type)
+EVP_MD_CTX *started(EVP_MD_CTX *&context, bool &started, const EVP_MD *(*type)())
 {
-    EVP_MD_CTX *context = EVP_MD_CTX_new();
-    if (context && EVP_DigestInit_ex(context, type, nullptr) != 1) {
+    if (started)
+        return context;
+    started = true;
+    context = EVP_MD_CTX_new();
+    if (context && EVP_DigestInit_ex(context, type(), nullptr) != 1) {
         EVP_MD_CTX_free(context);
-        return nullptr;
+        context = nullptr;
     }
     return context;
 }
@@ -40,8 +43,6 @@ QByteArray finish(EVP_MD_CTX *context)
 
 } // namespace
 
-RunningDigests::RunningDigests() : sha1_(start(EVP_sha1())), md5_(start(EVP_md5())) {}
-
 RunningDigests::~RunningDigests()
 {
     EVP_MD_CTX_free(sha1_);
@@ -50,21 +51,22 @@ RunningDigests::~RunningDigests()
 
 void RunningDigests::add_crc_sha1(const uint8_t *bytes, size_t size)
 {
+    EVP_MD_CTX *const sha1 = started(sha1_, sha1_started_, EVP_sha1);
     for (size_t at = 0; at < size; at += slice) {
         const size_t n = std::min(slice, size - at);
         crc_ = crc32_update(crc_, bytes + at, n);
-        add(sha1_, bytes + at, n);
+        add(sha1, bytes + at, n);
     }
 }
 
 void RunningDigests::add_md5(const uint8_t *bytes, size_t size)
 {
-    add(md5_, bytes, size);
+    add(started(md5_, md5_started_, EVP_md5), bytes, size);
 }
 
 FileDigests RunningDigests::result()
 {
-    return {crc_, finish(sha1_), finish(md5_)};
+    return {crc_, finish(started(sha1_, sha1_started_, EVP_sha1)), finish(started(md5_, md5_started_, EVP_md5))};
 }
 
 FileDigests digests_of(const uint8_t *bytes, size_t size)

@@ -18,7 +18,7 @@ struct evp_md_ctx_st;
 // MD5, which alone takes about as long as the other two.
 class RunningDigests {
 public:
-    RunningDigests();
+    RunningDigests() = default;
     ~RunningDigests();
     RunningDigests(const RunningDigests &) = delete;
     RunningDigests &operator=(const RunningDigests &) = delete;
@@ -30,7 +30,12 @@ public:
 
 private:
     uint32_t crc_ = 0;
-    evp_md_ctx_st *sha1_, *md5_; // nullptr where the library could not start one
+    // Each started by the first call of its half, on that half's thread: a
+    // process's first use of the library (its configuration read, a few
+    // milliseconds) then falls on a thread that waits for the device anyway.
+    // nullptr where the library could not start one.
+    evp_md_ctx_st *sha1_ = nullptr, *md5_ = nullptr;
+    bool sha1_started_ = false, md5_started_ = false;
 };
 
 // Of bytes at hand, the halves on two threads.
