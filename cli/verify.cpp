@@ -15,7 +15,6 @@
 #include "jobs/file_digests.h"
 #include "jobs/user_files.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <algorithm>
@@ -119,8 +118,7 @@ int run_verify(const Arguments &arguments)
     if (headered)
         file.skip(qint64(copier_header));
     QByteArray image(int(image_size), Qt::Uninitialized);
-    uint32_t crc = 0;
-    QCryptographicHash sha1(QCryptographicHash::Sha1), md5(QCryptographicHash::Md5);
+    RunningDigests digests;
     for (qint64 at = 0; at < image_size;) {
         if (cancel)
             return cancelled(just_the_file);
@@ -131,9 +129,9 @@ int run_verify(const Arguments &arguments)
                               n < 0 ? file.errorString() : QStringLiteral("it ended before its size")));
             return finish(arguments, exit_failed, just_the_file);
         }
-        crc = crc32_update(crc, reinterpret_cast<const uint8_t *>(image.constData()) + at, size_t(n));
-        sha1.addData(image.constData() + at, int(n));
-        md5.addData(image.constData() + at, int(n));
+        const auto *piece = reinterpret_cast<const uint8_t *>(image.constData()) + at;
+        digests.add_crc_sha1(piece, size_t(n));
+        digests.add_md5(piece, size_t(n));
         at += n;
     }
 
@@ -155,7 +153,7 @@ int run_verify(const Arguments &arguments)
     DumpFindings findings;
     const size_t kept = findings.check(bytes, size_t(image.size()), *board, say);
     // An overdump's digests are of its real size, taken again; else they are the ones taken as it was read.
-    findings.saved(kept, kept == size_t(image.size()) ? FileDigests{crc, sha1.result(), md5.result()}
+    findings.saved(kept, kept == size_t(image.size()) ? digests.result()
                                                       : digests_of(bytes, kept),
                    say);
     findings.compare(cartridge, &dats, cancel, say);
