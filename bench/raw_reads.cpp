@@ -79,6 +79,12 @@ bool raw_rom_read(const Cartridge &c, uint8_t *dest)
     case devsim::Board::st010:
     case devsim::Board::dsp_lorom:
     case devsim::Board::dsp_hirom:
+    case devsim::Board::datapack:
+    case devsim::Board::bsx:
+    case devsim::Board::npower:
+    case devsim::Board::sufami:
+    case devsim::Board::hirom_3j0n:
+    case devsim::Board::lorom_2a0n:
         break; // not benchmarked
     }
     return false;

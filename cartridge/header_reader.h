@@ -9,6 +9,23 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
+
+// A cartridge in a slot of the one inserted (the Sufami Turbo's base unit
+// and mini-carts), with the board record that reads it.
+struct SlotPart {
+    int board = 0;
+    bool present = false; // nothing answers in an empty slot
+    QString title;
+    uint32_t romSize = 0, ramSize = 0;
+};
+
+// What a memory pack slot (the BS-X's, the data pack boards') shows.
+enum class PackSlot {
+    none,           // the cartridge has no such slot
+    empty_or_blank, // every byte alike: an empty slot and an erased pack read so
+    holds_data,
+};
 
 struct CartInfo {
     QString title;
@@ -21,12 +38,16 @@ struct CartInfo {
     uint32_t romCrc = 0;
     uint32_t headerCrc = 0;
     CartridgeChip chip; // what its header names beside ROM and RAM; not looked at for a table row
+    std::vector<SlotPart> parts; // what its slots hold, the base unit first; empty when it has none
+    PackSlot pack = PackSlot::none;
 };
 
 // Fills info and returns whether the cartridge was identified. On the header
 // path it talks to the device found by connect_device(), and uses the first
-// byte of area as scratch space.
-bool identifyCartridge(uint8_t *area, CartInfo &info);
+// byte of area as scratch space. A cartridge of slots (the Sufami Turbo) is
+// taken as the part `wanted_board` reads, when it is the board of one of its
+// parts, else as its first mini-cart present, else as its base unit.
+bool identifyCartridge(uint8_t *area, CartInfo &info, int wanted_board = 0);
 
 // The board that reads the cartridge whose header this is (bus 00:FFC0, its
 // extended header readable before it): its chip's, else the one its map mode

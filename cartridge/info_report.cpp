@@ -40,6 +40,27 @@ uint32_t within_reach(uint32_t size, uint32_t reach, const ComboItem (&items)[N]
     return uint32_t(largest->value);
 }
 
+// A cartridge of slots: each part, with the board that reads it.
+void print_parts(const CartInfo &info, const std::function<void(const QString &)> &print)
+{
+    for (const SlotPart &part : info.parts) {
+        const QLatin1String board(find_board(part.board)->profile_name);
+        if (&part == &info.parts.front())
+            print(tr("Base unit: %1, BIOS %2KB (%3)").arg(part.title.trimmed()).arg(part.romSize / 1024).arg(board));
+        else if (!part.present)
+            print(tr("Slot %1: empty (%2)").arg(QChar(board.back())).arg(board));
+        else
+            print(tr("Slot %1: %2, ROM %3KB, RAM %4KB (%5)")
+                      .arg(QChar(board.back()))
+                      .arg(part.title.trimmed())
+                      .arg(part.romSize / 1024)
+                      .arg(part.ramSize / 1024)
+                      .arg(board));
+    }
+    if (!info.parts.empty())
+        print(tr("Each part is read as the board beside it: pick it in the profile (sfc-cli: --board)."));
+}
+
 void print_cartridge(const CartInfo &info, const std::function<void(const QString &)> &print)
 {
     print(tr("--SFC/SNES Cartridge information--"));
@@ -57,6 +78,13 @@ void print_cartridge(const CartInfo &info, const std::function<void(const QStrin
                   .arg(info.chip.info->battery ? tr(", battery") : QString()));
     if (info.chip.unsupported())
         print(tr("Its board is not supported: jobs are refused unless a board is picked by hand."));
+    print_parts(info, print);
+    if (info.pack == PackSlot::empty_or_blank)
+        print(tr("Memory pack slot: empty, or a blank pack (the two read alike)."));
+    else if (info.pack == PackSlot::holds_data)
+        print(tr("Memory pack slot: a pack holding data is in it."));
+    if (board && board->note)
+        print(tr(board->note));
     print(tr("ROM Size: ") + QString::number(info.romSize / 1024) + tr("KB"));
     print(tr("RAM Size: ") + QString::number(info.ramSize / 1024) + tr("KB"));
 }
@@ -105,7 +133,7 @@ InfoOutcome report(Profile &profile, const std::function<void(const QString &)> 
         said << line;
         print(line);
     };
-    switch (read_cartridge(info, print_and_keep)) {
+    switch (read_cartridge(info, print_and_keep, profile.board)) {
     case InfoOutcome::unreadable:
         return {InfoOutcome::unreadable, {}, said};
     case InfoOutcome::unidentified:
@@ -125,6 +153,10 @@ InfoOutcome report(Profile &profile, const std::function<void(const QString &)> 
     }
     set_board(profile, info.mmcType);
     profile.chip = info.chip;
+    profile.parts.clear();
+    for (const SlotPart &part : info.parts)
+        if (part.present)
+            profile.parts.push_back({part.board, int(part.romSize), int(part.ramSize)});
     // A size no row holds (an 8 MiB header, say) leaves the profile's as it was.
     if (!set_rom_size(profile, int(rom_size)))
         print(tr("The profile has no ROM size of %1: it keeps %2.")
@@ -140,7 +172,7 @@ InfoOutcome report(Profile &profile, const std::function<void(const QString &)> 
 
 } // namespace
 
-InfoOutcome::Result read_cartridge(CartInfo &info, const std::function<void(const QString &)> &print)
+InfoOutcome::Result read_cartridge(CartInfo &info, const std::function<void(const QString &)> &print, int board)
 {
     uint8_t area[header_area_size] = {};
     if (bus_transport.cpu_read(header_area_address, area, header_area_size) != int32_t(header_area_size)) {
@@ -151,7 +183,7 @@ InfoOutcome::Result read_cartridge(CartInfo &info, const std::function<void(cons
         return InfoOutcome::unreadable;
     }
     info = CartInfo();
-    return identifyCartridge(area, info) ? InfoOutcome::identified : InfoOutcome::unidentified;
+    return identifyCartridge(area, info, board) ? InfoOutcome::identified : InfoOutcome::unidentified;
 }
 
 QString device_problem()

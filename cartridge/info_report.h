@@ -20,14 +20,16 @@ struct InfoOutcome {
 
 // Prints each console line through `print` (the rule included) and, when the
 // cartridge is identified, applies it to `profile` (values no list holds
-// leave their part of it as it was).
+// leave their part of it as it was). A cartridge of slots is reported as the
+// part the profile's board reads, where it is one of them.
 InfoOutcome report_cartridge_info(Profile &profile, const std::function<void(const QString &)> &print);
 
 // The cartridge in the header area of the device connected now: unreadable
 // (said: "Read ROM error.", and what is wrong with the device where that can
-// be seen), unidentified, or identified into `info`. Info and every job that
+// be seen), unidentified, or identified into `info`, a cartridge of slots as
+// the part `board` reads where it is one of them. Info and every job that
 // needs the title read it so.
-InfoOutcome::Result read_cartridge(CartInfo &info, const std::function<void(const QString &)> &print);
+InfoOutcome::Result read_cartridge(CartInfo &info, const std::function<void(const QString &)> &print, int board = 0);
 
 // What keeps the device connected now from showing the cartridge, as far as
 // its volume tells: no DUMP.ROM, or no way to write CMD.CMD; "" when nothing

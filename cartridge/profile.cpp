@@ -34,3 +34,11 @@ bool set_ram_size(Profile &profile, int size)
 {
     return take(listed(ramSizeItems, size), profile.ram_size, size);
 }
+
+bool take_part_sizes(Profile &profile)
+{
+    for (const Profile::Part &part : profile.parts)
+        if (part.board == profile.board)
+            return set_rom_size(profile, part.rom_size) && set_ram_size(profile, part.ram_size);
+    return false;
+}

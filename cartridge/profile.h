@@ -7,6 +7,8 @@
 #include "common/boards.h"
 #include "common/chips.h"
 
+#include <vector>
+
 struct Profile {
     int system = 0;                        // the row of the system list: SFC/SNES
     int board = board_lorom;               // a code of the board table
@@ -16,6 +18,13 @@ struct Profile {
     // The chip Info found on the cartridge. One that no board reads keeps
     // every job from running until a board is picked by hand, which clears it.
     CartridgeChip chip;
+    // The sizes Info found for each part of a cartridge of slots (the Sufami
+    // Turbo's base unit and mini-carts), by the board that reads it: picking
+    // one of those boards by hand takes its sizes too.
+    struct Part {
+        int board, rom_size, ram_size;
+    };
+    std::vector<Part> parts;
 };
 
 // Each takes the value only when a row of its list holds it; otherwise the
@@ -23,3 +32,5 @@ struct Profile {
 bool set_board(Profile &profile, int code);
 bool set_rom_size(Profile &profile, int size);
 bool set_ram_size(Profile &profile, int size);
+// The sizes Info found for the profile's board, when it is a part's: true when it took them.
+bool take_part_sizes(Profile &profile);

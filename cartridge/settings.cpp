@@ -136,6 +136,7 @@ void Settings::setRamSize(int size)
 void Settings::setProfile(const Profile &profile)
 {
     profile_.chip = profile.chip;
+    profile_.parts = profile.parts;
     setMMCType(profile.board);
     setRomSize(profile.rom_size);
     setRamSize(profile.ram_size);
@@ -167,6 +168,11 @@ void Settings::setItem1(int index)
 {
     profile_.board = board_table[index].code;
     profile_.chip = {}; // picked by hand: read as that board, whatever the header names
+    // A part of a cartridge of slots comes with the sizes Info found for it.
+    if (take_part_sizes(profile_)) {
+        show_value(romSizeBox, romSizeItems, profile_.rom_size);
+        show_value(ramSizeBox, ramSizeItems, profile_.ram_size);
+    }
 }
 
 void Settings::setItem3(int index)

@@ -284,7 +284,7 @@ int run_job(int kind, const Arguments &request, QJsonObject &result)
     if (ended != 1)
         return exit_failed;
     const bool disputed = kind == FamicomThread::RomDump
-                              ? !job.findings.checksum_ok || job.findings.known_dump_differs
+                              ? job.findings.checksum_disputed() || job.findings.known_dump_differs
                               : job.save.blank;
     return disputed ? exit_disputed : exit_ok;
 }

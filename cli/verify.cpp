@@ -163,5 +163,5 @@ int run_verify(const Arguments &arguments)
     result[QStringLiteral("copier_header")] = headered;
     if (cancel)
         return finish(arguments, exit_signalled + caught_signal(), result);
-    return finish(arguments, !findings.checksum_ok || findings.known_dump_differs ? exit_disputed : exit_ok, result);
+    return finish(arguments, findings.checksum_disputed() || findings.known_dump_differs ? exit_disputed : exit_ok, result);
 }

@@ -23,6 +23,12 @@ enum BoardCode : int {
     board_cx4 = 9,
     board_obc1 = 10,
     board_st010 = 11,
+    board_datapack = 12,
+    board_bsx = 13,
+    board_npower = 14,
+    board_sufami_bios = 15,
+    board_sufami_a = 16,
+    board_sufami_b = 17,
 };
 
 struct BoardInfo {
@@ -41,6 +47,14 @@ struct BoardInfo {
     // reaches them: a save read gets what the registers show there, a save
     // write leaves them as they were, and its read-back does not compare them.
     uint32_t hidden_save_at = 0, hidden_save_size = 0;
+    // What a dump's checksum line says where its games carry no checksum
+    // (ChecksumRule::none): "Checksum: " and this.
+    const char *no_checksum = nullptr;
+    // Why no save job runs on it, where its header's word on the save RAM is
+    // not the whole story; nullptr: the save jobs run as on any board.
+    const char *no_save = nullptr;
+    // What Info adds about what a user gets from it; nullptr: nothing.
+    const char *note = nullptr;
 };
 
 inline constexpr BoardInfo board_table[] = {
@@ -81,6 +95,33 @@ inline constexpr BoardInfo board_table[] = {
     // LoROM; the chip's 4 KiB of save RAM at 68:0000-0FFF.
     {board_st010, "ST010", "MMC Type: st010", "sfc_st010.nut", 0x400000, 0x1000, 0x7FC0, false,
      ChecksumRule::mirrored},
+    // LoROM with a memory pack slot: the first MiB at 00-1F, the second at
+    // 20-3F, the third at 80-9F; save RAM at 70-71:0000-7FFF.
+    {board_datapack, "DATAPACK", "MMC Type: lorom with a data pack slot", "sfc_datapack.nut", 0x300000, 0x10000,
+     0x7FC0, false, ChecksumRule::mirrored, 0, 0, nullptr, nullptr,
+     "A memory pack in the slot is not read: the references map it on this board in two ways, which no one reading "
+     "serves."},
+    // The BS-X BIOS as LoROM from 80:8000; its battery-backed RAM in 4 KiB
+    // windows at 10-17:5000-5FFF (70:0000 is the PSRAM, which keeps nothing).
+    {board_bsx, "BSX", "MMC Type: bs-x", "sfc_bsx.nut", 0x100000, 0x8000, 0x7FC0, false, ChecksumRule::mirrored, 0,
+     0, nullptr, nullptr,
+     "A memory pack in the slot is not read: the dump is the BIOS cartridge's own ROM, the save its battery-backed RAM."},
+    // The whole 4 MiB flash at C0-FF, once the MX15001's registers at
+    // 00:2400-2401 have mapped it so; the menu put back after.
+    {board_npower, "NPOWER", "MMC Type: nintendo power", "sfc_npower.nut", 0x400000, 0, 0x7FC0, false,
+     ChecksumRule::nintendo_power, 0, 0, nullptr,
+     "A Nintendo Power cartridge's save RAM is shared by the games in its flash, each seeing only its own blocks "
+     "once it is mapped: no save job runs on it.",
+     "The dump is the whole 4 MiB flash: the menu and every game in it; its checksum is the menu's."},
+    // The Sufami Turbo: the base unit's BIOS as LoROM from 80:8000, and the
+    // mini-cart of slot A (ROM 20-3F/A0-BF:8000-FFFF, save 60-63:8000-FFFF)
+    // or slot B (ROM 40-5F/C0-DF:8000-FFFF, save 70-73:8000-FFFF).
+    {board_sufami_bios, "SUFAMI-BIOS", "MMC Type: sufami turbo, the base unit's BIOS", "sfc_lorom.nut", 0x40000, 0,
+     0x7FC0, false, ChecksumRule::none, 0, 0, "the Sufami Turbo BIOS has none"},
+    {board_sufami_a, "SUFAMI-A", "MMC Type: sufami turbo, slot A", "sfc_sufami_a.nut", 0x100000, 0x20000, 0, false,
+     ChecksumRule::none, 0, 0, "a Sufami Turbo mini-cart has none"},
+    {board_sufami_b, "SUFAMI-B", "MMC Type: sufami turbo, slot B", "sfc_sufami_b.nut", 0x100000, 0x20000, 0, false,
+     ChecksumRule::none, 0, 0, "a Sufami Turbo mini-cart has none"},
 };
 inline constexpr size_t board_count = sizeof board_table / sizeof board_table[0];
 

@@ -1,5 +1,6 @@
 #include "common/checksum.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -41,6 +42,19 @@ uint32_t mirrored_sum(const uint8_t *data, size_t size)
     return sum(data, power) + mirrored_sum(data + power, rest) * uint32_t(power / rest_power);
 }
 
+// What the menu's directory is summed as, whatever it holds.
+constexpr size_t menu_size = 0x80000, directory_at = 0x60000;
+constexpr char directory_mark[] = "MULTICASSETTE 32";
+
+uint32_t menu_sum(const uint8_t *data, size_t size)
+{
+    const size_t mark = sizeof directory_mark - 1;
+    uint32_t s = sum(data, std::min(size, directory_at)) + uint32_t(menu_size - directory_at - mark) * 0xFF;
+    for (size_t i = 0; i < mark; ++i)
+        s += uint8_t(directory_mark[i]);
+    return s;
+}
+
 } // namespace
 
 uint16_t snes_checksum(const uint8_t *rom, size_t size, ChecksumRule rule)
@@ -50,6 +64,10 @@ uint16_t snes_checksum(const uint8_t *rom, size_t size, ChecksumRule rule)
         return uint16_t(mirrored_sum(rom, size));
     case ChecksumRule::spc7110:
         return uint16_t(sum(rom, size) * (size == 0x300000 ? 2 : 1));
+    case ChecksumRule::nintendo_power:
+        return uint16_t(menu_sum(rom, size));
+    case ChecksumRule::none:
+        return 0;
     }
     return 0;
 }

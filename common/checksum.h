@@ -11,6 +11,12 @@ enum class ChecksumRule {
     mirrored,
     // The SPC7110's games: the image as it is; a 3 MiB one summed twice.
     spc7110,
+    // A Nintendo Power flash: its menu's, over the first 512 KiB with the
+    // menu's directory (0x60000-0x7FFFF) taken as erased but for the
+    // "MULTICASSETTE 32" at 0x61FF0.
+    nintendo_power,
+    // None: the Sufami Turbo's BIOS and mini-carts carry no checksum.
+    none,
 };
 
 uint16_t snes_checksum(const uint8_t *rom, size_t size, ChecksumRule rule = ChecksumRule::mirrored);

@@ -17,8 +17,15 @@ constexpr uint32_t mib = 0x100000;
 const ChipInfo chip_table[] = {
     // Cartridges a game code tells apart from plain ones with the same chip byte.
     {0x00, -1, "042J", 0, "Super Game Boy 2", false, map_mode_board, RomRule::exponent, SaveRule::header},
-    {0x02, -1, "MENU", 0, "Nintendo Power", true, no_board, RomRule::exponent, SaveRule::header},
+    // The menu's header: the flash read is 4 MiB whatever the menu's size.
+    {0x02, -1, "MENU", 0, "Nintendo Power", true, board_npower, RomRule::mbit32, SaveRule::header},
     {0x02, -1, "XBND", 0, "X-Band modem", true, no_board, RomRule::exponent, SaveRule::header},
+    // The BS-X BIOS cartridge, whose game code (ZBSJ) a data pack slot's would match too.
+    {0xE5, -1, nullptr, 0, "Satellaview BS-X", true, board_bsx, RomRule::exponent, SaveRule::header},
+    // Derby Stallion 96 and Sound Novel Tsukuru: 3 MiB laid out as no plain
+    // board lays it; the other data pack slot cartridges have other maps.
+    {-1, -1, "ZDBJ", 0, "Satellaview data pack slot", true, board_datapack, RomRule::mbit24, SaveRule::header},
+    {-1, -1, "ZSNJ", 0, "Satellaview data pack slot", true, board_datapack, RomRule::mbit24, SaveRule::header},
     {-1, -1, "Z???", 0, "Satellaview data pack slot", true, no_board, RomRule::exponent, SaveRule::header},
     // No chip: ROM, ROM and RAM, ROM and battery-backed RAM.
     {0x00, -1, nullptr, 0, nullptr, false, map_mode_board, RomRule::exponent, SaveRule::header},
@@ -43,7 +50,6 @@ const ChipInfo chip_table[] = {
     {0x45, -1, nullptr, 0, "S-DD1", true, board_mbit96, RomRule::mbit48, SaveRule::header},
     {0x55, -1, nullptr, 0, "S-RTC", true, no_board, RomRule::exponent, SaveRule::header},
     {0xE3, -1, nullptr, 0, "Super Game Boy", false, map_mode_board, RomRule::exponent, SaveRule::header},
-    {0xE5, -1, nullptr, 0, "Satellaview BS-X", true, no_board, RomRule::exponent, SaveRule::header},
     {0xF3, 0x10, nullptr, 0, "CX4", false, board_cx4, RomRule::title_digit, SaveRule::header},
     {0xF5, 0x00, nullptr, 0, "SPC7110", true, board_spc7110, RomRule::spc7110_24, SaveRule::header},
     {0xF9, 0x00, nullptr, 0, "SPC7110 with real-time clock", true, board_spc7110, RomRule::spc7110_40,

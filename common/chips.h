@@ -23,6 +23,8 @@ enum ChipBoard : int {
 // How the ROM size is found when the header's exponent byte is not the whole truth.
 enum class RomRule {
     exponent,
+    mbit24,      // 24 Mbit, whatever the exponent says
+    mbit32,      // 32 Mbit, whatever the exponent says
     mbit48,      // 48 Mbit, whatever the exponent says
     title_digit, // the tenth title character's low four bits: 2 is 12 Mbit, 3 is 16 Mbit, else the exponent
     spc7110_24,  // on the SPC7110's map mode, 24 Mbit where the exponent says more

@@ -23,7 +23,7 @@ namespace {
 struct Options {
     char *rom, *board, *sram_size, *sram_file, *flash_file, *app_label, *boot_label, *mode, *reset_ms, *vanish_after,
         *fail_writes, *stale_replies, *fresh_replies_first, *max_read_rate, *max_write_rate, *reset_into,
-        *wine_label, *flip_bits;
+        *wine_label, *flip_bits, *slot_rom[2], *slot_sram[2], *open_bus;
     int stay_away, drop_cache_on_open, sectors, help;
 
     // fuse_opt_parse hands over copies of the values that it made with malloc.
@@ -31,7 +31,7 @@ struct Options {
     {
         for (char *text : {rom, board, sram_size, sram_file, flash_file, app_label, boot_label, mode, reset_ms, vanish_after,
                            fail_writes, stale_replies, fresh_replies_first, max_read_rate, max_write_rate, reset_into, wine_label,
-                           flip_bits})
+                           flip_bits, slot_rom[0], slot_rom[1], slot_sram[0], slot_sram[1], open_bus})
             std::free(text);
     }
 };
@@ -42,6 +42,11 @@ const fuse_opt option_spec[] = {
     OPTION("--board=%s", board, 0),
     OPTION("--sram-size=%s", sram_size, 0),
     OPTION("--sram=%s", sram_file, 0),
+    OPTION("--slot-a=%s", slot_rom[0], 0),
+    OPTION("--slot-a-sram=%s", slot_sram[0], 0),
+    OPTION("--slot-b=%s", slot_rom[1], 0),
+    OPTION("--slot-b-sram=%s", slot_sram[1], 0),
+    OPTION("--open-bus=%s", open_bus, 0),
     OPTION("--flash=%s", flash_file, 0),
     OPTION("--app-label=%s", app_label, 0),
     OPTION("--boot-label=%s", boot_label, 0),
@@ -75,6 +80,13 @@ std::string usage()
     "  --rom=FILE              ROM image (default: a test cartridge for the board)\n"
     "  --sram-size=BYTES       SRAM size (default: the SRAM file's size, else the ROM header's)\n"
     "  --sram=FILE             SRAM contents, loaded if present and written back at unmount\n"
+    "  --slot-a=FILE           the cartridge in slot A: a Sufami Turbo mini-cart, or the memory\n"
+    "                          pack of the bsx and datapack boards (default: the slot is empty)\n"
+    "  --slot-a-sram=FILE      its save, loaded if present and written back at unmount (default\n"
+    "                          size: a mini-cart header's)\n"
+    "  --slot-b=FILE, --slot-b-sram=FILE  the same for slot B (the Sufami Turbo's)\n"
+    "  --open-bus=held|ff      what undriven addresses read: the value last driven, or 0xFF\n"
+    "                          (default: the board's)\n"
     "Device:\n"
     "  --app-label=TEXT        application label in the firmware flash (SFC_PCB02_FW303)\n"
     "  --flash=FILE            firmware flash image, loaded if present and written back at unmount\n"
@@ -165,6 +177,31 @@ std::vector<uint8_t> kept_file(const char *name, std::string *path, bool *found)
     return load(*path, found);
 }
 
+// A slot's cartridge: its ROM, and its save (the file's, else of the size a
+// Sufami Turbo mini-cart's header gives, erased); an empty slot without a ROM.
+SlotCartridge slot_cartridge(const char *rom, const char *sram, std::string &sram_path)
+{
+    SlotCartridge slot;
+    if (!rom) {
+        if (sram)
+            throw BadOption{std::string("a save for an empty slot: ") + sram};
+        return slot;
+    }
+    bool found;
+    slot.rom = load(rom, &found);
+    if (!found || slot.rom.empty())
+        throw BadOption{std::string("cannot read the slot's ROM image ") + rom};
+    if (sram) {
+        slot.sram = kept_file(sram, &sram_path, &found);
+        if (found)
+            return slot;
+    }
+    constexpr size_t save_units = 0x37;
+    if (slot.rom.size() > save_units)
+        slot.sram.assign(slot.rom[save_units] * 0x800u, 0xFF);
+    return slot;
+}
+
 DeviceConfig device_config(const Options &o, VolumeSetup &setup)
 {
     DeviceConfig config;
@@ -227,6 +264,16 @@ DeviceConfig device_config(const Options &o, VolumeSetup &setup)
     if (o.reset_into)
         config.faults.reset_into = mode_option(o.reset_into);
     config.faults.stay_away_after_reset = o.stay_away != 0;
+    if (o.open_bus) {
+        if (std::strcmp(o.open_bus, "held") == 0)
+            config.open_bus = OpenBus::held;
+        else if (std::strcmp(o.open_bus, "ff") == 0)
+            config.open_bus = OpenBus::pulled_up;
+        else
+            throw BadOption{std::string("bad open bus: ") + o.open_bus};
+    }
+    for (size_t slot = 0; slot < config.inserted.size(); ++slot)
+        config.inserted[slot] = slot_cartridge(o.slot_rom[slot], o.slot_sram[slot], setup.slot_sram_files[slot]);
     // The size is checked before the SRAM is made, as a header can claim gigabytes.
     const uint32_t sram_bytes = sram_size ? *sram_size : header_sram_size(config.rom, config.board);
     require_sram_fits(config.board, sram_bytes);

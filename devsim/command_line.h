@@ -7,6 +7,7 @@
 
 #include <fuse_opt.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -21,6 +22,7 @@ struct VolumeSetup {
     // as absolute paths ("" for none), since a background run leaves the
     // folder it was started in.
     std::string sram_file, flash_file;
+    std::array<std::string, 2> slot_sram_files; // the saves of the cartridges in slots A and B
     bool drop_cache_on_open = false;
     std::string wine_label; // "" for no .windows-label file
     bool sectors = false;   // the device as a disk image, not as its files

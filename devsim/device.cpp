@@ -47,7 +47,7 @@ std::optional<File> file_named(const std::string &name)
 
 Device::Device(DeviceConfig config, Timebase &time)
     : time_(time),
-      cartridge_(config.board, std::move(config.rom), std::move(config.sram)),
+      cartridge_(config.board, std::move(config.rom), std::move(config.sram), std::move(config.inserted), config.open_bus),
       flash_(std::move(config.flash)),
       boot_label_(std::move(config.boot_label)),
       reset_ms_(config.reset_ms)
@@ -367,6 +367,12 @@ std::vector<uint8_t> Device::sram()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return cartridge_.sram();
+}
+
+std::vector<uint8_t> Device::slot_sram(size_t slot)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cartridge_.slot_sram(slot);
 }
 
 std::vector<uint8_t> Device::flash_image()

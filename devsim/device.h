@@ -84,6 +84,8 @@ struct DeviceConfig {
     Board board = Board::lorom;
     std::vector<uint8_t> rom;     // empty: every ROM address reads as open bus
     std::vector<uint8_t> sram;    // its size is the cartridge's SRAM size (empty: none)
+    Slots inserted;               // the cartridges in its slots (empty: none)
+    std::optional<OpenBus> open_bus; // none: the board's
     std::vector<uint8_t> flash = default_flash_image();
     std::string boot_label = "BOOT_SFC301";
     Mode mode = Mode::application; // at power-up
@@ -114,6 +116,7 @@ public:
     // ---- For tests and the FUSE front end ---------------------------------
     Mode mode();
     std::vector<uint8_t> sram();
+    std::vector<uint8_t> slot_sram(size_t slot);
     std::vector<uint8_t> flash_image();
     BankRegisters bank_registers();
     Counters counters();

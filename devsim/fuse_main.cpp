@@ -245,6 +245,8 @@ void vol_destroy(void *data)
 {
     devsim::VolumeSetup &v = static_cast<Volume *>(data)->setup;
     write_back(v.sram_file, v.device->sram());
+    for (size_t slot = 0; slot < v.slot_sram_files.size(); ++slot)
+        write_back(v.slot_sram_files[slot], v.device->slot_sram(slot));
     write_back(v.flash_file, v.device->flash_image());
     const devsim::Counters c = v.device->counters();
     std::cerr << "sfc-devsim: " << c.executed << " commands, " << c.bad_framing << " badly framed, "

@@ -52,7 +52,7 @@ void put_save_and_extended_header(uint8_t *header, const RomSpec &recipe)
         header[header::maker] = extended::marker;
         std::fill_n(x, extended::size, 0);
         put_text(x + extended::maker, "00", 2);
-        put_text(x + extended::game_code, recipe.game_code, extended::game_code_size);
+        put_text(x + extended::game_code, recipe.game_code.value_or(c.game_code), extended::game_code_size);
         x[extended::expansion_ram] = c.save_field == SaveField::expansion ? save_exponent : 0;
         break;
     case ExtendedHeader::early:
@@ -73,6 +73,94 @@ std::array<uint8_t, 256> entries_by_top_byte()
     return by_top_byte;
 }
 
+// The payload: xorshift32 from the seed, so that every bank differs.
+std::vector<uint8_t> payload(uint32_t size, uint32_t seed)
+{
+    std::vector<uint8_t> rom(size);
+    uint32_t state = seed * 0x9E3779B9u + 0x7F4A7C15u;
+    for (uint8_t &b : rom) {
+        state ^= state << 13; // xorshift32
+        state ^= state >> 17;
+        state ^= state << 5;
+        b = uint8_t(state >> 24);
+    }
+    return rom;
+}
+
+// The Sufami Turbo's IDs (fullsnes): the BIOS begins with both, a mini-cart with the first.
+constexpr char sufami_game_id[] = "BANDAI SFC-ADX", sufami_save_id[] = "SFC-ADX BACKUP";
+
+void put_sufami_ids(uint8_t *at, bool save_id_too)
+{
+    std::fill_n(at, 0x20, 0);
+    std::copy_n(sufami_game_id, 14, at);
+    if (save_id_too)
+        std::copy_n(sufami_save_id, 14, at + 0x10);
+}
+
+// The base unit's BIOS: the IDs at 0; at 0x7FB0 the maker "B2" and game code
+// "A9PJ", then zeros; its title (whatever the recipe's); no map, chip or size
+// bytes; the dummy checksum FF FF 00 00.
+std::vector<uint8_t> build_sufami_bios(const RomSpec &recipe)
+{
+    std::vector<uint8_t> rom = payload(recipe.rom_size, recipe.seed);
+    put_sufami_ids(rom.data(), true);
+    uint8_t *header = rom.data() + 0x7FC0, *x = header - extended::size;
+    std::fill_n(x, extended::size, 0);
+    put_text(x + extended::maker, "B2", 2);
+    put_text(x + extended::game_code, recipe.game_code.value_or("A9PJ"), extended::game_code_size);
+    put_text(header + header::title, "ADD-ON BASE CASSETE", header::title_size);
+    std::fill(header + header::map_mode, header + header::complement, 0);
+    put_le(header + header::complement, 0xFFFF, 2);
+    put_le(header + header::checksum, 0x0000, 2);
+    return rom;
+}
+
+// A mini-cart (fullsnes, "Sufami Turbo Game ROM Header"): the first ID; the
+// title, 14 bytes; the vectors into bank 20; an ID of the game; its ROM size
+// in 128 KiB (0x36) and its save's in 2 KiB (0x37); no checksum.
+std::vector<uint8_t> build_minicart(const RomSpec &recipe)
+{
+    if (recipe.rom_size % 0x20000 || recipe.sram_size % 0x800 || recipe.rom_size / 0x20000 > 0xFF ||
+        recipe.sram_size / 0x800 > 0xFF)
+        throw std::invalid_argument("no mini-cart of " + std::to_string(recipe.rom_size) + " bytes with " +
+                                    std::to_string(recipe.sram_size) + " bytes of save");
+    std::vector<uint8_t> rom = payload(recipe.rom_size, recipe.seed);
+    put_sufami_ids(rom.data(), false);
+    put_text(rom.data() + 0x10, recipe.title, 14);
+    for (uint32_t v = 0; v < 6; ++v)
+        put_le(rom.data() + 0x20 + 2 * v, 0x8000 + 0x10 * v, 2);
+    std::fill_n(rom.data() + 0x2C, 4, 0);
+    put_le(rom.data() + 0x30, recipe.seed & 0xFFFFFF, 3);
+    rom[0x33] = 0;
+    rom[0x34] = 0;
+    rom[0x35] = recipe.sram_size ? 1 : 0;
+    rom[0x36] = uint8_t(recipe.rom_size / 0x20000);
+    rom[0x37] = uint8_t(recipe.sram_size / 0x800);
+    std::fill_n(rom.data() + 0x38, 8, 0);
+    return rom;
+}
+
+// A Nintendo Power flash (fullsnes): the menu in block 0, 512 KiB of LoROM
+// whose header gives its own size; its directory at 0x60000, one entry of
+// 0x2000 bytes per file (a game in block 1 here, the rest unused), with
+// "MULTICASSETTE 32" at 0x61FF0; 0x70000-0x7FFFF erased; a game in block 1,
+// blocks 2-7 erased.
+void shape_flash(std::vector<uint8_t> &flash, uint8_t *header)
+{
+    constexpr uint32_t block = 0x80000, directory = 0x60000, entry = 0x2000;
+    header[header::rom_size] = uint8_t(exponent_for(block));
+    std::fill(flash.begin() + directory, flash.begin() + block, 0xFF);
+    uint8_t *game = flash.data() + directory;
+    std::fill_n(game, 0x200, 0);
+    game[0x00] = 0;  // its index
+    game[0x01] = 1;  // its first 512 KiB block
+    game[0x02] = 0;  // its first 2 KiB block of save RAM
+    put_text(game + 0x07, "SHVC-ASIJ-  ", 12);
+    put_text(game + entry - 0x10, "MULTICASSETTE 32", 16);
+    std::fill(flash.begin() + 2 * block, flash.end(), 0xFF);
+}
+
 } // namespace
 
 namespace {
@@ -87,6 +175,26 @@ RomSpec shaped(Board board, const char *title, uint32_t rom_size, uint32_t sram_
     r.sram_size = sram_size;
     r.chip_type = chip;
     r.extended = extended;
+    return r;
+}
+
+RomSpec with_code(RomSpec r, const char *game_code)
+{
+    r.game_code = game_code;
+    return r;
+}
+
+RomSpec with_map_mode(RomSpec r, uint8_t map_mode)
+{
+    r.map_mode = map_mode;
+    return r;
+}
+
+RomSpec minicart(const char *title, uint32_t rom_size, uint32_t sram_size, uint32_t seed)
+{
+    RomSpec r = shaped(Board::sufami, title, rom_size, sram_size, 0);
+    r.minicart = true;
+    r.seed = seed;
     return r;
 }
 
@@ -110,6 +218,28 @@ const std::vector<Preset> presets = {
     {"st010", "F1 ROC II and Hayazashi Nidan Morita Shougi (ST010/ST011, the chip's 4 KiB save)",
      shaped(Board::st010, "F1 ROC II", 0x100000, 0x1000, 0xF6)},
     {"dsp", "LoROM with a DSP and a save (SHVC-1B5B)", shaped(Board::dsp_lorom, "DSP LOROM", 0x100000, 0x8000, 0x05)},
+    {"rockmanx", "Rockman X, first revision (SHVC-2A0N-01#A: 1.5 MiB, header 2 MiB, the rest open bus)",
+     shaped(Board::lorom_2a0n, "ROCKMAN X", 0x180000, 0, 0x00)},
+    {"sf2turbo", "Street Fighter II Turbo (SHVC-3J0N-01: 2.5 MiB, header 4 MiB, then its last 512 KiB, then open bus)",
+     shaped(Board::hirom_3j0n, "STREET FIGHTER2 TURBO", 0x280000, 0, 0x00)},
+    {"yuyu", "Yuyu no Quiz de Go!Go! (its title runs into the map byte: '!' says HiROM, the board is LoROM)",
+     with_map_mode(shaped(Board::lorom, "YUYU NO QUIZ DE GO!GO", 0x100000, 0, 0x00), '!')},
+    {"derby96", "Derby Stallion 96 (BSC-1A5M-02: 3 MiB laid out for a data pack slot, 32 KiB save, ZDBJ)",
+     with_code(shaped(Board::datapack, "DERBY STALLION 96", 0x300000, 0x8000, 0x02), "ZDBJ")},
+    {"soundnovel", "Sound Novel Tsukuru (BSC-1A7M-10: 3 MiB laid out for a data pack slot, 64 KiB save, ZSNJ)",
+     with_code(shaped(Board::datapack, "SOUND NOVEL-TCOOL", 0x300000, 0x10000, 0x02), "ZSNJ")},
+    {"bsx", "Satellaview BS-X BIOS cartridge (chip 0xE5, 1 MiB, 32 KiB of battery-backed RAM at 10-17:5000)",
+     with_code(shaped(Board::bsx, "Satellaview BS-X", 0x100000, 0x8000, 0xE5), "ZBSJ")},
+    {"npower", "Nintendo Power (4 MiB flash: the menu, MENU, with its directory, a game, erased blocks)",
+     with_code(shaped(Board::npower, "MENU PROGRAM", 0x400000, 0, 0x02), "MENU")},
+    {"sufami", "Sufami Turbo base unit (256 KiB BIOS, no map, size or checksum bytes)",
+     shaped(Board::sufami, "ADD-ON BASE CASSETE", 0x40000, 0, 0x00)},
+    {"sdgundamgn", "Sufami Turbo mini-cart: SD Gundam Generation (512 KiB, 8 KiB save)",
+     minicart("SD \xB6\xDE\xDD\xC0\xDE\xD1 GN", 0x80000, 0x2000, 2)},
+    {"poipoi", "Sufami Turbo mini-cart: Poi Poi Ninja (512 KiB, 2 KiB save)",
+     minicart("POIPOI.Ver1.00", 0x80000, 0x800, 3)},
+    {"minicart1m", "Sufami Turbo mini-cart of the largest size (1 MiB, no save)",
+     minicart("DEVSIM 1M CART", 0x100000, 0, 4)},
 };
 
 const Preset *preset_named(const std::string &name)
@@ -141,19 +271,17 @@ uint8_t default_chip_type(const RomSpec &recipe)
 
 std::vector<uint8_t> build_rom(const RomSpec &recipe)
 {
+    if (recipe.board == Board::sufami && recipe.minicart)
+        return build_minicart(recipe);
     const uint32_t h = header_at(recipe.board);
-    if (recipe.rom_size < h + header::end || recipe.rom_size % 1024 || recipe.sram_size % 1024)
+    const uint32_t smallest = recipe.board == Board::npower ? 0x100000 : h + header::end;
+    if (recipe.rom_size < smallest || recipe.rom_size % 1024 || recipe.sram_size % 1024)
         throw std::invalid_argument(std::string("no ") + board_name(recipe.board) + " ROM of " +
                                     std::to_string(recipe.rom_size) + " bytes with " + std::to_string(recipe.sram_size) +
                                     " bytes of SRAM");
-    std::vector<uint8_t> rom(recipe.rom_size);
-    uint32_t state = recipe.seed * 0x9E3779B9u + 0x7F4A7C15u;
-    for (uint8_t &b : rom) {
-        state ^= state << 13; // xorshift32
-        state ^= state >> 17;
-        state ^= state << 5;
-        b = uint8_t(state >> 24);
-    }
+    if (recipe.board == Board::sufami)
+        return build_sufami_bios(recipe);
+    std::vector<uint8_t> rom = payload(recipe.rom_size, recipe.seed);
 
     uint8_t *header = rom.data() + h;
     put_text(header + header::title, recipe.title, header::title_size);
@@ -161,6 +289,8 @@ std::vector<uint8_t> build_rom(const RomSpec &recipe)
     header[header::chip_type] = recipe.chip_type.value_or(default_chip_type(recipe));
     header[header::rom_size] = uint8_t(exponent_for(recipe.rom_size));
     put_save_and_extended_header(header, recipe);
+    if (recipe.board == Board::npower)
+        shape_flash(rom, header);
     // The checksum and its complement always add 0x1FE to the sum, whatever they hold.
     put_le(header + header::complement, 0xFFFF, 2);
     put_le(header + header::checksum, 0x0000, 2);

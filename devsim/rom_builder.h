@@ -1,5 +1,8 @@
 // Test cartridges: ROM images with a valid internal header where the board's
-// map puts it (bus 00:FFC0), and a deterministic payload in which every bank differs.
+// map puts it (bus 00:FFC0), and a deterministic payload in which every bank
+// differs. Some boards' images have more shape: the Nintendo Power's flash (its
+// menu's directory, its unused blocks erased), the Sufami Turbo's BIOS and
+// mini-carts (their own headers, fullsnes's).
 #pragma once
 
 #include "common/snes_header.h"
@@ -21,7 +24,10 @@ struct RomSpec {
     std::optional<uint8_t> chip_type;         // default: the board's usual chip (0x02 with SRAM, else 0x00, on plain boards)
     std::optional<uint8_t> chip_subtype;      // default: the board's (0 on boards without a custom chip)
     std::optional<ExtendedHeader> extended;   // default: the board's
-    std::string game_code = "ASIM";           // 4 letters, in a later extended header
+    std::optional<std::string> game_code;     // 4 letters, in a later extended header; default: the board's
+    // On the sufami board: a mini-cart rather than the base unit's BIOS. Its
+    // title is 14 bytes at offset 0x10, its sizes in its bytes 0x36 and 0x37.
+    bool minicart = false;
     uint32_t seed = 1;                        // of the payload
     bool bad_checksum = false;                // a checksum (with its complement) one off the right one
 };

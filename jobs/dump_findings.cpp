@@ -32,7 +32,10 @@ size_t DumpFindings::check(const uint8_t *image, size_t size, const BoardInfo &b
                "bytes).")
                 .arg(QString::fromStdString(rom_size_words(uint32_t(c.size))))
                 .arg(c.size));
-    if (!c.has_header)
+    no_checksum = c.no_checksum;
+    if (c.no_checksum)
+        say(tr("Checksum: %1").arg(tr(board.no_checksum)));
+    else if (!c.has_header)
         say(tr("Checksum: the image ends before the header at 0x%1.").arg(board.header_offset, 0, 16));
     else if (c.checksum_ok())
         say(tr("Checksum: OK (0x%1)").arg(c.computed, 4, 16, QLatin1Char('0')));

@@ -19,6 +19,7 @@ struct DumpFindings {
     FileDigests digests;             // of the file saved
     bool has_header = false;         // the image reaches its header
     bool checksum_ok = false;        // the internal checksum matches the header
+    bool no_checksum = false;        // the board's games carry none
     uint16_t computed = 0;           // the checksum over the image, and the header's
     uint16_t header_checksum = 0;
     bool trimmed = false;            // an overdump, cut to its real size
@@ -26,6 +27,9 @@ struct DumpFindings {
     bool known_dump_differs = false; // the identified title's known dump has other bytes
     QStringList known_as;            // what knows it: "Game (DAT name)", "Title (title table)"
     QString dat_file;                // the file name a DAT gives it; "" when none knows it
+
+    // A checksum that does not match: the image is flagged.
+    bool checksum_disputed() const { return !checksum_ok && !no_checksum; }
 
     // The image as its board lays it out and sums it: the overdump and
     // checksum lines. Returns the size to save (an overdump's real size).

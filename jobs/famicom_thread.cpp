@@ -71,7 +71,7 @@ bool FamicomThread::run_job()
     }
     keep_rom_window_open();
     // The title names a dump's known-good bytes and a save's backup; a save read needs none.
-    if (kind != SaveRead && read_cartridge(cartridge, say()) == InfoOutcome::unreadable)
+    if (kind != SaveRead && read_cartridge(cartridge, say(), mmc_type) == InfoOutcome::unreadable)
         return false;
     // The DAT files of known-good dumps are read while the cartridge is (once
     // for as long as they stay the same), so that a dump never waits for them.

@@ -52,7 +52,8 @@ ImageCheck checked(const uint8_t *image, size_t size, const BoardInfo &board)
 {
     ImageCheck c;
     c.size = size;
-    c.has_header = size >= board.header_offset + header::end;
+    c.no_checksum = board.checksum == ChecksumRule::none;
+    c.has_header = !c.no_checksum && size >= board.header_offset + header::end;
     c.computed = snes_checksum(image, size, board.checksum);
     if (c.has_header) {
         c.complement = uint16_t(get_le(image + board.header_offset + header::complement, 2));
@@ -65,6 +66,10 @@ ImageCheck checked(const uint8_t *image, size_t size, const BoardInfo &board)
 
 ImageCheck check_image(const uint8_t *image, size_t size, const BoardInfo &board)
 {
+    // Without a checksum of its own there is no evidence to cut on; a flash
+    // image is the whole flash, whatever its unused blocks hold.
+    if (board.checksum == ChecksumRule::none || board.checksum == ChecksumRule::nintendo_power)
+        return checked(image, size, board);
     for (size_t real = step; real < size && real <= largest_reach(); real += step) {
         if (real < board.header_offset + header::end || !repeats_past(image, size, real))
             continue;

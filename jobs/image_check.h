@@ -9,6 +9,7 @@ struct ImageCheck {
     size_t size = 0;          // to be saved: the real size of an overdump, else the whole image
     bool trimmed = false;     // an overdump, cut to its real size
     bool has_header = false;  // the image reaches the header
+    bool no_checksum = false; // the board's games carry none (ChecksumRule::none)
     uint16_t computed = 0;    // the checksum over `size`
     uint16_t checksum = 0;    // and the header's checksum and complement
     uint16_t complement = 0;

@@ -38,6 +38,8 @@ QString job_refusal(int kind, const BoardInfo *board, int rom_size, int ram_size
         return tr("No board has that code.");
     const bool rom = kind == JobRecord::RomDump;
     const int size = rom ? rom_size : ram_size;
+    if (!rom && board->no_save)
+        return tr(board->no_save);
     if (!rom && size == 0)
         return tr("This cartridge has no save RAM.");
     const uint32_t reach = rom ? board->rom_reach : board->sram_reach;

@@ -107,6 +107,15 @@ TEST(HeaderReader, DecodesMapModesChipTypesExponentsAndSram)
         {"0xF6 of subtype 1 is the ST010/ST011", {0x20, 0xF6, 0x0A, 0x00, nullptr, 0x01}, 11, 1048576, 4096, true},
         {"0x25 is the OBC1", {0x20, 0x25, 0x0B, 0x03}, 10, 2097152, 8192, true},
         {"a DSP is read as its map mode says", {0x21, 0x05, 0x0A, 0x01}, 2, 1048576, 2048, true},
+        // The title runs into the map byte, whose '!' says HiROM: the references read it as LoROM.
+        {"Yuyu no Quiz de Go!Go!", {0x21, 0x00, 0x0A, 0x00, "YUYU NO QUIZ DE GO!GO"}, 1, 1048576, 0, true},
+        {"another title before a '!' map byte", {0x21, 0x00, 0x0A, 0x00, "YUYU NO QUIZ DE GO!GA"}, 2, 1048576, 0,
+         true},
+        // The data pack slot's 3 MiB, whatever the exponent; the Nintendo Power's whole flash.
+        {"Derby Stallion 96", {0x20, 0x02, 0x0C, 0x05, nullptr, -1, "ZDBJ"}, 12, 3145728, 32768, true},
+        {"Sound Novel Tsukuru", {0x20, 0x02, 0x0B, 0x06, nullptr, -1, "ZSNJ"}, 12, 3145728, 65536, true},
+        {"the BS-X", {0x30, 0xE5, 0x0A, 0x05, nullptr, -1, "ZBSJ"}, 13, 1048576, 32768, true},
+        {"Nintendo Power's menu", {0x20, 0x02, 0x09, 0x00, nullptr, -1, "MENU"}, 14, 4194304, 0, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,10 +160,18 @@ TEST(HeaderReader, NamesTheChipAndWhetherABoardReadsIt)
         {"the Super Game Boy", {0x20, 0xE3, 0x09, 0x00}, "Super Game Boy", false, false, 1},
         {"the Super Game Boy 2, by its game code", {0x20, 0x00, 0x09, 0x00, nullptr, -1, "042J"}, "Super Game Boy 2",
          false, false, 1},
-        {"the Satellaview BS-X", {0x20, 0xE5, 0x09, 0x03}, "Satellaview BS-X", true, true, 1},
+        {"the Satellaview BS-X", {0x20, 0xE5, 0x09, 0x03}, "Satellaview BS-X", true, false, 13},
+        {"the Satellaview BS-X with its game code", {0x30, 0xE5, 0x0A, 0x05, nullptr, -1, "ZBSJ"}, "Satellaview BS-X",
+         true, false, 13},
         {"Nintendo Power, by its game code", {0x20, 0x02, 0x0C, 0x03, nullptr, -1, "MENU"}, "Nintendo Power", true,
-         true, 1},
+         false, 14},
         {"a data pack slot, by its game code", {0x20, 0x02, 0x0A, 0x03, nullptr, -1, "ZBJJ"},
+         "Satellaview data pack slot", true, true, 1},
+        {"Derby Stallion 96's data pack slot", {0x20, 0x02, 0x0C, 0x05, nullptr, -1, "ZDBJ"},
+         "Satellaview data pack slot", true, false, 12},
+        {"Sound Novel Tsukuru's data pack slot", {0x20, 0x02, 0x0C, 0x06, nullptr, -1, "ZSNJ"},
+         "Satellaview data pack slot", true, false, 12},
+        {"RPG Tsukuru 2's data pack slot, of another shape", {0x20, 0x02, 0x0B, 0x06, nullptr, -1, "ZR2J"},
          "Satellaview data pack slot", true, true, 1},
         {"an old two-letter code beginning with Z is none", {0x20, 0x02, 0x0A, 0x03, nullptr, -1, "ZB  "}, "", true,
          false, 1},
@@ -214,6 +231,126 @@ TEST(HeaderReader, SuperFxExtendedHeaderComesFromTheArea)
         EXPECT_TRUE(identifyCartridge(area.data(), info));
         EXPECT_EQ(info.ramSize, c.ram);
         EXPECT_TRUE(fake.mailbox_writes.empty() && fake.reads.empty()) << "nothing asked of the device";
+    }
+}
+
+// The Sufami Turbo is known by its base unit's title and the BIOS's two IDs,
+// each mini-cart by its own header (title, ROM size in 128 KiB at 0x36, save
+// in 2 KiB at 0x37); a slot is empty when its first ID is not there. The
+// cartridge is taken as the part the wanted board reads, if it is there.
+TEST(HeaderReader, SufamiTurboPartsAreKnownByTheirOwnHeaders)
+{
+    // A mini-cart's header, written here byte by byte as fullsnes lays it out.
+    const auto minicart = [](const char *title, uint8_t rom_units, uint8_t save_units) {
+        std::vector<uint8_t> rom(rom_units * 0x20000u, 0x44);
+        std::memcpy(rom.data(), "BANDAI SFC-ADX\0\0", 16);
+        std::memcpy(rom.data() + 0x10, title, 14);
+        rom[0x36] = rom_units;
+        rom[0x37] = save_units;
+        return rom;
+    };
+    devsim::RomSpec bios;
+    bios.board = devsim::Board::sufami;
+    bios.rom_size = 0x40000;
+    const struct {
+        const char *what;
+        bool a, b;
+        int wanted, mmc;
+        QString title;
+        uint32_t rom, ram;
+    } cases[] = {
+        {"both slots, none wanted: slot A", true, true, 0, 16, "GAME ONE      ", 0x80000, 0x2000},
+        {"both slots, B wanted", true, true, 17, 17, "GAME TWO      ", 0x100000, 0x800},
+        {"both slots, the BIOS wanted", true, true, 15, 15, "ADD-ON BASE CASSETE  ", 0x40000, 0},
+        {"slot B alone, A wanted: slot B", false, true, 16, 17, "GAME TWO      ", 0x100000, 0x800},
+        {"empty slots: the BIOS", false, false, 0, 15, "ADD-ON BASE CASSETE  ", 0x40000, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        devsim::InProcessBackend backend;
+        devsim::DeviceConfig config;
+        config.board = devsim::Board::sufami;
+        config.rom = devsim::build_rom(bios);
+        if (c.a)
+            config.inserted[0].rom = minicart("GAME ONE      ", 4, 4);
+        if (c.b)
+            config.inserted[1].rom = minicart("GAME TWO      ", 8, 1);
+        backend.add_device('D', config);
+        device_state = {};
+        ASSERT_TRUE(connect_device());
+        std::vector<uint8_t> area(header_area_size);
+        ASSERT_EQ(bus_cpu_read(header_area_address, area.data(), header_area_size), int32_t(header_area_size));
+        CartInfo info;
+        ASSERT_TRUE(identifyCartridge(area.data(), info, c.wanted));
+        EXPECT_EQ(info.mmcType, c.mmc);
+        EXPECT_EQ(info.title, c.title);
+        EXPECT_EQ(info.romSize, c.rom);
+        EXPECT_EQ(info.ramSize, c.ram);
+        EXPECT_EQ(info.chip.name(), "");
+        ASSERT_EQ(info.parts.size(), 3u);
+        EXPECT_EQ(info.parts[0].board, 15);
+        EXPECT_EQ(info.parts[1].board, 16);
+        EXPECT_EQ(info.parts[2].board, 17);
+        EXPECT_EQ(info.parts[1].present, c.a);
+        EXPECT_EQ(info.parts[2].present, c.b);
+    }
+}
+
+// The base unit's title alone is not enough: without the BIOS's IDs at
+// 00:8000 it is a plain cartridge, whose zero size bytes identify nothing.
+TEST(HeaderReader, TheSufamiTitleWithoutItsIdsIsNoSufamiTurbo)
+{
+    Served served({0x00, 0x00, 0x00, 0x00, "ADD-ON BASE CASSETE  "});
+    CartInfo info;
+    EXPECT_FALSE(identifyCartridge(served.area.data(), info));
+    EXPECT_TRUE(info.parts.empty());
+}
+
+// A memory pack slot: a pack holding data is seen at C0:0000; an empty slot
+// and an erased pack read alike, as does an empty slot whose open bus reads 0xFF.
+TEST(HeaderReader, AMemoryPackHoldingDataIsSeenInItsSlot)
+{
+    devsim::RomSpec recipe;
+    recipe.board = devsim::Board::datapack;
+    recipe.rom_size = 0x300000;
+    const struct {
+        const char *what;
+        devsim::Board board;
+        std::vector<uint8_t> pack;
+        devsim::OpenBus open_bus;
+        PackSlot seen;
+    } cases[] = {
+        {"data pack board, empty", devsim::Board::datapack, {}, devsim::OpenBus::held, PackSlot::empty_or_blank},
+        {"data pack board, empty, pulled up", devsim::Board::datapack, {}, devsim::OpenBus::pulled_up,
+         PackSlot::empty_or_blank},
+        {"data pack board, an erased pack", devsim::Board::datapack, std::vector<uint8_t>(0x100000, 0xFF),
+         devsim::OpenBus::held, PackSlot::empty_or_blank},
+        {"data pack board, a pack with data", devsim::Board::datapack, devsim::build_rom(recipe),
+         devsim::OpenBus::held, PackSlot::holds_data},
+        {"BS-X, a pack with data", devsim::Board::bsx, devsim::build_rom(recipe), devsim::OpenBus::held,
+         PackSlot::holds_data},
+        {"BS-X, empty", devsim::Board::bsx, {}, devsim::OpenBus::held, PackSlot::empty_or_blank},
+        {"a plain board has no slot", devsim::Board::lorom, {}, devsim::OpenBus::held, PackSlot::none},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        devsim::RomSpec cart;
+        cart.board = c.board;
+        cart.rom_size = devsim::test_cartridge(c.board).rom_size;
+        devsim::InProcessBackend backend;
+        devsim::DeviceConfig config;
+        config.board = c.board;
+        config.rom = devsim::build_rom(cart);
+        config.inserted[0].rom = c.pack;
+        config.open_bus = c.open_bus;
+        backend.add_device('D', config);
+        device_state = {};
+        ASSERT_TRUE(connect_device());
+        std::vector<uint8_t> area(header_area_size);
+        ASSERT_EQ(bus_cpu_read(header_area_address, area.data(), header_area_size), int32_t(header_area_size));
+        CartInfo info;
+        ASSERT_TRUE(identifyCartridge(area.data(), info));
+        EXPECT_EQ(info.pack, c.seen);
     }
 }
 

@@ -178,6 +178,79 @@ TEST(InfoReport, ConsoleLinesAndTheProfileAfterEachOutcome)
                                     "Year: unknow", "Publisher: unknow", "MMC Type: st010",
                                     "Chip: ST010/ST011, battery", "ROM Size: 1024KB", "RAM Size: 4KB", "<hr><br>"},
          {"ST010", "8 Mbit", "4 K"}},
+        // Headers that lie, and cartridges with slots.
+        {"shaped like Rockman X: the header rounds 12 Mbit up to 16, read as the header says",
+         [](devsim::InProcessBackend &b) { b.add_device('D', shaped("rockmanx")); },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: ROCKMAN X            ",
+                                    "Year: unknow", "Publisher: unknow", "MMC Type: lorom", "ROM Size: 2048KB",
+                                    "RAM Size: 0KB", "<hr><br>"},
+         {"LOROM", "16 Mbit", "None"}},
+        {"shaped like Yuyu no Quiz de Go!Go!: its title in the map byte, read as LoROM",
+         [](devsim::InProcessBackend &b) { b.add_device('D', shaped("yuyu")); },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: YUYU NO QUIZ DE GO!GO",
+                                    "Year: unknow", "Publisher: unknow", "MMC Type: lorom", "ROM Size: 1024KB",
+                                    "RAM Size: 0KB", "<hr><br>"},
+         {"LOROM", "8 Mbit", "None"}},
+        {"shaped like Derby Stallion 96: 24 Mbit for a data pack slot, the slot empty",
+         [](devsim::InProcessBackend &b) { b.add_device('D', shaped("derby96")); },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: DERBY STALLION 96    ",
+                                    "Year: unknow", "Publisher: unknow", "MMC Type: lorom with a data pack slot",
+                                    "Chip: Satellaview data pack slot, battery",
+                                    "Memory pack slot: empty, or a blank pack (the two read alike).",
+                                    "A memory pack in the slot is not read: the references map it on this board in two "
+                                    "ways, which no one reading serves.",
+                                    "ROM Size: 3072KB", "RAM Size: 32KB", "<hr><br>"},
+         {"DATAPACK", "24 Mbit", "32 K"}},
+        {"the BS-X with a memory pack holding data",
+         [](devsim::InProcessBackend &b) {
+             devsim::DeviceConfig config = shaped("bsx");
+             config.inserted[0].rom = shaped("yoshi").rom;
+             b.add_device('D', config);
+         },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: Satellaview BS-X     ",
+                                    "Year: unknow", "Publisher: unknow", "MMC Type: bs-x",
+                                    "Chip: Satellaview BS-X, battery", "Memory pack slot: a pack holding data is in it.",
+                                    "A memory pack in the slot is not read: the dump is the BIOS cartridge's own ROM, "
+                                    "the save its battery-backed RAM.",
+                                    "ROM Size: 1024KB", "RAM Size: 32KB", "<hr><br>"},
+         {"BSX", "8 Mbit", "32 K"}},
+        {"Nintendo Power: the whole flash, no save job",
+         [](devsim::InProcessBackend &b) { b.add_device('D', shaped("npower")); },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: MENU PROGRAM         ",
+                                    "Year: unknow", "Publisher: unknow", "MMC Type: nintendo power",
+                                    "Chip: Nintendo Power, battery",
+                                    "The dump is the whole 4 MiB flash: the menu and every game in it; its checksum is "
+                                    "the menu's.",
+                                    "ROM Size: 4096KB", "RAM Size: 0KB", "<hr><br>"},
+         {"NPOWER", "32 Mbit", "None"}},
+        {"the Sufami Turbo with two mini-carts: slot A's, each part named with its board",
+         [](devsim::InProcessBackend &b) {
+             devsim::DeviceConfig config = shaped("sufami");
+             config.inserted[0].rom = shaped("sdgundamgn").rom;
+             config.inserted[1].rom = shaped("poipoi").rom;
+             b.add_device('D', config);
+         },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--",
+                                    QString::fromUtf8("Title: SD ｶﾞﾝﾀﾞﾑ GN  "), "Year: unknow",
+                                    "Publisher: unknow", "MMC Type: sufami turbo, slot A",
+                                    "Base unit: ADD-ON BASE CASSETE, BIOS 256KB (SUFAMI-BIOS)",
+                                    QString::fromUtf8("Slot A: SD ｶﾞﾝﾀﾞﾑ GN, ROM 512KB, RAM 8KB (SUFAMI-A)"),
+                                    "Slot B: POIPOI.Ver1.00, ROM 512KB, RAM 2KB (SUFAMI-B)",
+                                    "Each part is read as the board beside it: pick it in the profile (sfc-cli: "
+                                    "--board).",
+                                    "ROM Size: 512KB", "RAM Size: 8KB", "<hr><br>"},
+         {"SUFAMI-A", "4 Mbit", "8 K"}},
+        {"the Sufami Turbo alone: its BIOS",
+         [](devsim::InProcessBackend &b) { b.add_device('D', shaped("sufami")); },
+         device_lines + QStringList{"--SFC/SNES Cartridge information--", "Title: ADD-ON BASE CASSETE  ",
+                                    "Year: unknow", "Publisher: unknow",
+                                    "MMC Type: sufami turbo, the base unit's BIOS",
+                                    "Base unit: ADD-ON BASE CASSETE, BIOS 256KB (SUFAMI-BIOS)",
+                                    "Slot A: empty (SUFAMI-A)", "Slot B: empty (SUFAMI-B)",
+                                    "Each part is read as the board beside it: pick it in the profile (sfc-cli: "
+                                    "--board).",
+                                    "ROM Size: 256KB", "RAM Size: 0KB", "<hr><br>"},
+         {"SUFAMI-BIOS", "2 Mbit", "None"}},
         {"a chip no board reads: named, and the board its map mode says left to be picked",
          [](devsim::InProcessBackend &b) {
              devsim::RomSpec recipe;
@@ -231,6 +304,44 @@ TEST(InfoReport, ConsoleLinesAndTheProfileAfterEachOutcome)
         EXPECT_EQ(profile.chip.unsupported(), c.lines.contains("Its board is not supported: jobs are refused unless "
                                                                "a board is picked by hand."));
         EXPECT_EQ(outcome.result, c.result);
+    }
+}
+
+// A Sufami Turbo is reported as the part the profile's board reads, when it
+// is one of them and there; Info then sets the profile to it, and keeps every
+// part's sizes for a part picked later.
+TEST(InfoReport, TheSufamiTurboIsReportedAsThePartTheProfileReads)
+{
+    devsim::InProcessBackend backend;
+    devsim::DeviceConfig config = shaped("sufami");
+    config.inserted[1].rom = shaped("poipoi").rom;
+    backend.add_device('D', config);
+    device_state = {};
+    const struct {
+        int board_before;
+        QStringList profile_after;
+        const char *title;
+    } cases[] = {
+        {board_sufami_b, {"SUFAMI-B", "4 Mbit", "2 K"}, "Title: POIPOI.Ver1.00"},
+        {board_sufami_a, {"SUFAMI-B", "4 Mbit", "2 K"}, "Title: POIPOI.Ver1.00"}, // slot A is empty
+        {board_sufami_bios, {"SUFAMI-BIOS", "2 Mbit", "None"}, "Title: ADD-ON BASE CASSETE  "},
+        {board_lorom, {"SUFAMI-B", "4 Mbit", "2 K"}, "Title: POIPOI.Ver1.00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.board_before);
+        Profile profile;
+        profile.board = c.board_before;
+        QStringList lines;
+        ASSERT_EQ(report_cartridge_info(profile, [&lines](const QString &line) { lines << line; }).result,
+                  InfoOutcome::identified);
+        EXPECT_TRUE(lines.contains(c.title)) << qPrintable(lines.join('\n'));
+        EXPECT_EQ(labels(profile), c.profile_after);
+        ASSERT_EQ(profile.parts.size(), 2u) << "the BIOS and slot B";
+        EXPECT_EQ(profile.parts[0].board, board_sufami_bios);
+        EXPECT_EQ(profile.parts[0].rom_size, 0x40000);
+        EXPECT_EQ(profile.parts[1].board, board_sufami_b);
+        EXPECT_EQ(profile.parts[1].rom_size, 0x80000);
+        EXPECT_EQ(profile.parts[1].ram_size, 0x800);
     }
 }
 

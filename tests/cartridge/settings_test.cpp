@@ -81,7 +81,8 @@ TEST(Settings, NewPanel)
 
     EXPECT_EQ(rows(s.sysTypeBox), QStringList{"SFC/SNES"});
     EXPECT_EQ(rows(s.mmcTypeBox), (QStringList{"LOROM", "HIROM", "EXHIROM", "96MROM", "HOMEBREW", "SPC7110", "SA1",
-                                               "SUPERFX", "CX4", "OBC1", "ST010"}));
+                                               "SUPERFX", "CX4", "OBC1", "ST010", "DATAPACK", "BSX", "NPOWER",
+                                               "SUFAMI-BIOS", "SUFAMI-A", "SUFAMI-B"}));
     EXPECT_EQ(rows(s.romSizeBox), (QStringList{"1 Mbit", "2 Mbit", "4 Mbit", "8 Mbit", "12 Mbit", "16 Mbit",
                                                "20 Mbit", "24 Mbit", "32 Mbit", "40 Mbit", "48 Mbit", "96 Mbit"}));
     EXPECT_EQ(rows(s.ramSizeBox), (QStringList{"2 K", "4 K", "8 K", "16 K", "32 K", "64 K", "128 K", "None"}));
@@ -102,7 +103,9 @@ TEST(Settings, UserChoiceStoresTheShownRowsValue)
         {mmc, "HIROM", 2},       {mmc, "EXHIROM", 3},       {mmc, "96MROM", 4},
         {mmc, "HOMEBREW", 5},    {mmc, "SPC7110", 6},       {mmc, "SA1", 7},
         {mmc, "SUPERFX", 8},     {mmc, "CX4", 9},           {mmc, "OBC1", 10},
-        {mmc, "ST010", 11},
+        {mmc, "ST010", 11},      {mmc, "DATAPACK", 12},     {mmc, "BSX", 13},
+        {mmc, "NPOWER", 14},     {mmc, "SUFAMI-BIOS", 15},  {mmc, "SUFAMI-A", 16},
+        {mmc, "SUFAMI-B", 17},
         {rom, "12 Mbit", 1572864}, {rom, "48 Mbit", 6291456},
         {rom, "96 Mbit", 12582912}, {ram, "8 K", 8192},     {ram, "128 K", 131072},
     };
@@ -174,6 +177,38 @@ TEST(Settings, PickingABoardByHandClearsAnUnsupportedChip)
     EXPECT_EQ(s.getMMCType(), 2);
 }
 
+// A cartridge of slots: picking a part's board takes the sizes Info found for
+// that part; a board of no part, or a part Info did not find, leaves them.
+TEST(Settings, PickingAPartTakesItsSizes)
+{
+    Settings s;
+    Profile found = s.profile();
+    found.board = 16;
+    found.rom_size = 0x80000;
+    found.ram_size = 0x2000;
+    found.parts = {{15, 0x40000, 0}, {16, 0x80000, 0x2000}, {17, 0x100000, 0x800}};
+    s.setProfile(found);
+    const struct {
+        const char *board;
+        const char *rom, *ram;
+        int rom_bytes, ram_bytes;
+    } cases[] = {
+        {"SUFAMI-B", "8 Mbit", "2 K", 0x100000, 0x800},
+        {"SUFAMI-BIOS", "2 Mbit", "None", 0x40000, 0},
+        {"SUFAMI-A", "4 Mbit", "8 K", 0x80000, 0x2000},
+        {"HIROM", "4 Mbit", "8 K", 0x80000, 0x2000}, // no part's board: the sizes stay
+        {"SUFAMI-B", "8 Mbit", "2 K", 0x100000, 0x800},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.board);
+        choose(s.mmcTypeBox, c.board);
+        EXPECT_EQ(s.romSizeBox->currentText(), c.rom);
+        EXPECT_EQ(s.ramSizeBox->currentText(), c.ram);
+        EXPECT_EQ(s.getRomSize(), c.rom_bytes);
+        EXPECT_EQ(s.getRamSize(), c.ram_bytes);
+    }
+}
+
 TEST(Settings, SelectByValue)
 {
     const struct {
@@ -181,7 +216,8 @@ TEST(Settings, SelectByValue)
         int value;
         const char *label; // nullptr: no row holds the value
     } cases[] = {
-        {mmc, 3, "EXHIROM"},      {mmc, 5, "HOMEBREW"},      {mmc, 0, nullptr},         {mmc, 12, nullptr},
+        {mmc, 3, "EXHIROM"},      {mmc, 5, "HOMEBREW"},      {mmc, 0, nullptr},         {mmc, 18, nullptr},
+        {mmc, 16, "SUFAMI-A"},
         {rom, 2097152, "16 Mbit"}, {rom, 12582912, "96 Mbit"}, {rom, 8388608, nullptr}, {rom, 786432, nullptr},
         {rom, 1310720, nullptr},  {ram, 32768, "32 K"},      {ram, 1024, nullptr},      {ram, 0, "None"}, // no save RAM
     };

@@ -83,3 +83,22 @@ TEST(SnesChecksum, Spc7110GamesSumTheImageAsItIs)
         EXPECT_EQ(snes_checksum(image.data(), c.size, ChecksumRule::spc7110), c.spc7110);
     }
 }
+
+// A Nintendo Power flash sums its menu: the first 0x60000 bytes, then the
+// directory and what follows as erased but for "MULTICASSETTE 32", whatever
+// they and the rest of the flash hold. That part adds 0xF47C, the open
+// reader's constant. An image of zeros with 0x12 first.
+TEST(SnesChecksum, NintendoPowerSumsItsMenuAsItsDirectoryWereErased)
+{
+    for (const size_t size : {size_t(0x80000), size_t(0x400000)}) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> flash(size);
+        flash.front() = 0x12;
+        EXPECT_EQ(snes_checksum(flash.data(), size, ChecksumRule::nintendo_power), uint16_t(0x12 + 0xF47C));
+        flash[0x60000] = 0x77;       // the directory
+        flash[size - 1] = 0x99;      // and the flash past the menu count for nothing
+        EXPECT_EQ(snes_checksum(flash.data(), size, ChecksumRule::nintendo_power), uint16_t(0x12 + 0xF47C));
+        flash[0x5FFFF] = 0x01;
+        EXPECT_EQ(snes_checksum(flash.data(), size, ChecksumRule::nintendo_power), uint16_t(0x13 + 0xF47C));
+    }
+}

@@ -92,7 +92,28 @@ const BoardCase board_cases[] = {
     // Boards with a DSP, read as LoROM and HiROM read them.
     {Board::dsp_lorom, 0x100000, 0x8000, 0x6000, 0x700000, 0x8000, lorom_banks(0x100000, 0)},
     {Board::dsp_hirom, 0x100000, 0x800, 0xE000, 0x306000, 0x800, {{0xC00000, 0, 0x100000, nullptr}}},
-    // (The OBC1's save, behind its ports, has tests of its own below.)
+    // The first two MiB from bank 00 up, the third from bank 80; save RAM at 70-71.
+    {Board::datapack, 0x300000, 0x10000, 0x6000, 0x700000, 0x8000,
+     [] {
+         std::vector<RomRead> reads = lorom_banks(0x200000, 64);
+         for (RomRead r : lorom_banks(0x100000, 0))
+             reads.push_back({r.bus, 0x200000 + r.rom_offset, r.length, nullptr});
+         return reads;
+     }()},
+    // The battery-backed RAM in 4 KiB windows at 10-17:5000.
+    {Board::bsx, 0x100000, 0x8000, 0x6000, 0x105000, 0x1000, lorom_banks(0x100000, 0)},
+    // The whole flash at C0-FF once the chip is woken and sent 04h. No save RAM reachable.
+    {Board::npower, 0x400000, 0, 0x6000, 0x006000, 0x2000,
+     {{0xC00000, 0, 0x400000,
+       write_registers({{0x002400, 0x09}, {0x002401, 0x28}, {0x002401, 0x84}, {0x002400, 0x06}, {0x002400, 0x39},
+                        {0x002400, 0x04}})},
+      // Then the menu again, as at power-up, where the header area shows.
+      {0x808000, 0, 0x8000, write_registers({{0x002400, 0x09}, {0x002401, 0x28}, {0x002401, 0x84}, {0x002400, 0x80}})}}},
+    // Boards that do not mirror, read where they decode.
+    {Board::hirom_3j0n, 0x280000, 0, 0xE000, 0x306000, 0x2000, {{0xC00000, 0, 0x280000, nullptr}}},
+    {Board::lorom_2a0n, 0x180000, 0, 0x6000, 0x700000, 0x8000, lorom_banks(0x180000, 0)},
+    // (The OBC1's save, behind its ports, has tests of its own below, and so
+    // does the Sufami Turbo, whose parts are in its slots.)
 };
 
 void PrintTo(const BoardCase &c, std::ostream *out)
@@ -434,4 +455,235 @@ TEST(BoardDecoding, DspRegistersSitOutsideThePlainWindows)
         EXPECT_EQ(b, c.value) << devsim::board_name(c.board) << std::hex << " " << c.address;
         EXPECT_EQ(devsim::board_code(c.board), c.board == Board::dsp_lorom ? 1 : 2);
     }
+}
+
+// Where nothing drives the bus, a held open bus reads the value last driven
+// (by a read or a write), a pulled-up one 0xFF. The boards that do not
+// mirror and the boards with slots hold theirs.
+TEST(BoardDecoding, OpenBusHoldsTheLastValueDrivenOrReads0xFF)
+{
+    std::vector<uint8_t> rom(0x180000);
+    for (size_t i = 0; i < rom.size(); ++i)
+        rom[i] = uint8_t(i * 7 + (i >> 15));
+    const auto tail = [](const devsim::Cartridge &cart, uint32_t before, uint32_t address) {
+        uint8_t bytes[3] = {};
+        cart.read(before, bytes, 1);
+        cart.read(address, bytes + 1, 2);
+        return std::vector<uint8_t>(bytes, bytes + 3);
+    };
+    const devsim::Cartridge held(Board::lorom_2a0n, rom, {});
+    EXPECT_EQ(devsim::open_bus_of(Board::lorom_2a0n), devsim::OpenBus::held);
+    EXPECT_EQ(tail(held, 0xAFFFFF, 0xB08000), (std::vector<uint8_t>{rom[0x17FFFF], rom[0x17FFFF], rom[0x17FFFF]}));
+    EXPECT_EQ(tail(held, 0x808000, 0x308000), (std::vector<uint8_t>{rom[0], rom[0], rom[0]}));
+    devsim::Cartridge written(Board::lorom_2a0n, rom, {});
+    written.write(0x002000, 0x5A);
+    uint8_t b = 0;
+    written.read(0xF00000, &b, 1);
+    EXPECT_EQ(b, 0x5A) << "a write drives the bus too";
+    const devsim::Cartridge pulled(Board::lorom_2a0n, rom, {}, {}, devsim::OpenBus::pulled_up);
+    EXPECT_EQ(tail(pulled, 0xAFFFFF, 0xB08000), (std::vector<uint8_t>{rom[0x17FFFF], 0xFF, 0xFF}));
+    EXPECT_EQ(devsim::open_bus_of(Board::lorom), devsim::OpenBus::pulled_up);
+}
+
+// SHVC-3J0N-01 and SHVC-2A0N-01#A decode only part of the banks a plain
+// board of their kind does; past a 2.5 MiB ROM, bsnes's fold shows its last
+// 512 KiB again at E8-EF.
+TEST(BoardDecoding, BoardsThatDoNotMirrorDecodeOnlyTheirWindows)
+{
+    std::vector<uint8_t> big(0x280000), small(0x180000);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = uint8_t(i >> 16 | 0x80); // the HiROM bank number
+    for (size_t i = 0; i < small.size(); ++i)
+        small[i] = uint8_t(i >> 15); // the LoROM bank number
+    const struct {
+        Board board;
+        uint32_t address;
+        int value; // -1: open bus (0xFF, pulled up here)
+    } cases[] = {
+        {Board::hirom_3j0n, 0xC00000, 0x80}, {Board::hirom_3j0n, 0xE7FFFF, 0xA7}, {Board::hirom_3j0n, 0xE80000, 0xA0},
+        {Board::hirom_3j0n, 0xEFFFFF, 0xA7}, {Board::hirom_3j0n, 0xF00000, -1},  {Board::hirom_3j0n, 0x400000, 0x80},
+        {Board::hirom_3j0n, 0x708000, -1},   {Board::hirom_3j0n, 0x278000, 0xA7}, {Board::hirom_3j0n, 0x308000, -1},
+        {Board::hirom_3j0n, 0x2F8000, 0xA7}, {Board::hirom_3j0n, 0xB08000, -1}, // 2F folds as EF does
+        {Board::lorom_2a0n, 0x808000, 0x00}, {Board::lorom_2a0n, 0xAF8000, 0x2F}, {Board::lorom_2a0n, 0xB08000, -1},
+        {Board::lorom_2a0n, 0x2F8000, 0x2F}, {Board::lorom_2a0n, 0x308000, -1},  {Board::lorom_2a0n, 0xC00000, 0x00},
+        {Board::lorom_2a0n, 0xC08000, 0x00}, {Board::lorom_2a0n, 0x6F0000, 0x2F}, {Board::lorom_2a0n, 0xF08000, -1},
+        {Board::lorom_2a0n, 0x700000, -1},
+    };
+    for (const auto &c : cases) {
+        const devsim::Cartridge cart(c.board, c.board == Board::hirom_3j0n ? big : small, {}, {},
+                                     devsim::OpenBus::pulled_up);
+        uint8_t b = 0x5A;
+        cart.read(c.address, &b, 1);
+        EXPECT_EQ(b, c.value < 0 ? 0xFF : c.value) << devsim::board_name(c.board) << std::hex << " " << c.address;
+    }
+    EXPECT_EQ(devsim::sram_capacity(Board::hirom_3j0n), 0u);
+    EXPECT_EQ(devsim::board_code(Board::hirom_3j0n), 2);
+    EXPECT_EQ(devsim::board_code(Board::lorom_2a0n), 1);
+}
+
+// The data pack board: 1st MiB at 00-1F, 2nd at 20-3F and A0-BF, 3rd at
+// 80-9F; save RAM at 70-71:0000-7FFF only; the pack read-only at C0-DF in
+// 32 KiB chunks, each in both halves of its bank; nothing at 40-6F.
+TEST(BoardDecoding, DataPackBoardLaysItsThreeMegabytesOut)
+{
+    std::vector<uint8_t> rom(0x300000), pack(0x100000), sram(0x10000);
+    for (size_t i = 0; i < rom.size(); ++i)
+        rom[i] = uint8_t(i >> 15); // the LoROM bank number
+    for (size_t i = 0; i < pack.size(); ++i)
+        pack[i] = uint8_t(0x80 | i >> 15);
+    for (size_t i = 0; i < sram.size(); ++i)
+        sram[i] = uint8_t(0x40 | i >> 12);
+    devsim::Slots slots;
+    slots[0].rom = pack;
+    devsim::Cartridge cart(Board::datapack, rom, sram, slots, devsim::OpenBus::pulled_up);
+    const struct {
+        uint32_t address;
+        int value; // -1: open bus
+    } cases[] = {
+        {0x008000, 0x00}, {0x1F8000, 0x1F}, {0x208000, 0x20}, {0x3F8000, 0x3F}, {0xA08000, 0x20}, {0xBF8000, 0x3F},
+        {0x808000, 0x40}, {0x9F8000, 0x5F}, {0x400000, -1},   {0x6F8000, -1},   {0x700000, 0x40}, {0x717FFF, 0x4F},
+        {0x708000, -1},   {0x720000, -1},   {0xF00000, -1},   {0xC00000, 0x80}, {0xC08000, 0x80}, {0xC10000, 0x81},
+        {0xDF8000, 0x9F}, {0xE00000, -1},
+    };
+    for (const auto &c : cases) {
+        uint8_t b = 0x5A;
+        cart.read(c.address, &b, 1);
+        EXPECT_EQ(b, c.value < 0 ? 0xFF : c.value) << std::hex << c.address;
+    }
+    cart.write(0xC00000, 0x12);
+    uint8_t b = 0;
+    cart.read(0xC00000, &b, 1);
+    EXPECT_EQ(b, 0x80) << "the pack takes no bus writes";
+    EXPECT_EQ(devsim::sram_capacity(Board::datapack), 0x10000u);
+}
+
+// The BS-X BIOS cartridge as its MCC powers up: battery-backed RAM in 4 KiB
+// windows at 10-17:5000-5FFF; the PSRAM, which is no save, at 70-77; the
+// MCC at 00-0F:5000; a pack linear and read-only at 40-4F and C0-CF.
+TEST(BoardDecoding, BsxKeepsItsSaveApartFromThePsram)
+{
+    std::vector<uint8_t> rom(0x100000, 0x11), sram(0x8000), pack(0x100000);
+    for (size_t i = 0; i < sram.size(); ++i)
+        sram[i] = uint8_t(i >> 12 | 0x20);
+    for (size_t i = 0; i < pack.size(); ++i)
+        pack[i] = uint8_t(i >> 16 | 0x60);
+    devsim::Slots slots;
+    slots[0].rom = pack;
+    devsim::Cartridge cart(Board::bsx, rom, sram, slots, devsim::OpenBus::pulled_up);
+    const struct {
+        uint32_t address;
+        int value; // -1: open bus
+    } cases[] = {
+        {0x105000, 0x20}, {0x115000, 0x21}, {0x175FFF, 0x27}, {0x185000, -1},   {0x104FFF, -1},
+        {0x005000, devsim::chip_value},     {0x0F5000, devsim::chip_value},     {0x106000, -1},
+        {0x808000, 0x11}, {0x9F8000, 0x11}, {0xA08000, -1},   {0x400000, 0x60}, {0x4F0000, 0x6F},
+        {0xC08000, 0x60}, {0xCF0000, 0x6F}, {0xD00000, -1},
+    };
+    for (const auto &c : cases) {
+        uint8_t b = 0x5A;
+        cart.read(c.address, &b, 1);
+        EXPECT_EQ(b, c.value < 0 ? 0xFF : c.value) << std::hex << c.address;
+    }
+    uint8_t psram[16] = {};
+    cart.read(0x700000, psram, sizeof psram);
+    EXPECT_FALSE(std::equal(psram, psram + sizeof psram, sram.begin())) << "70:0000 is not the save";
+    cart.write(0x700000, 0x99);
+    cart.read(0x700000, psram, 1);
+    EXPECT_EQ(psram[0], 0x99);
+    EXPECT_EQ(cart.sram()[0], sram[0]) << "the PSRAM is not the save";
+    cart.write(0x125000, 0x77);
+    EXPECT_EQ(cart.sram()[0x2000], 0x77);
+    EXPECT_EQ(devsim::sram_capacity(Board::bsx), 0x8000u);
+}
+
+// The Sufami Turbo: the BIOS at 00-1F/80-9F, repeating; slot A's ROM at
+// 20-3F/A0-BF and its save at 60-63:8000-FFFF; slot B's at 40-5F/C0-DF and
+// 70-73:8000-FFFF; an empty slot's windows, the lower halves and the rest
+// open bus.
+TEST(BoardDecoding, SufamiTurboSlotsAndTheirSaves)
+{
+    std::vector<uint8_t> bios(0x40000, 0x11);
+    devsim::Slots slots;
+    slots[1].rom.resize(0x80000);
+    for (size_t i = 0; i < slots[1].rom.size(); ++i)
+        slots[1].rom[i] = uint8_t(0x80 | i >> 15);
+    slots[1].sram.assign(0x2000, 0x33);
+    devsim::Cartridge cart(Board::sufami, bios, {}, slots, devsim::OpenBus::pulled_up);
+    const struct {
+        uint32_t address;
+        int value; // -1: open bus
+    } cases[] = {
+        {0x008000, 0x11}, {0x1F8000, 0x11}, {0x878000, 0x11}, {0x000000, -1},   {0x208000, -1},
+        {0xA08000, -1},   {0x608000, -1},   {0x408000, 0x80}, {0x4F8000, 0x8F}, {0x508000, 0x80},
+        {0xC18000, 0x81}, {0xC10000, -1},   {0x708000, 0x33}, {0x738000, 0x33}, {0x700000, -1},
+        {0x748000, -1},   {0xE08000, -1},
+    };
+    for (const auto &c : cases) {
+        uint8_t b = 0x5A;
+        cart.read(c.address, &b, 1);
+        EXPECT_EQ(b, c.value < 0 ? 0xFF : c.value) << std::hex << c.address;
+    }
+    cart.write(0x708001, 0x44);
+    cart.write(0x608001, 0x55); // slot A is empty
+    cart.write(0x408000, 0x66); // ROM
+    EXPECT_EQ(cart.slot_sram(1)[1], 0x44);
+    EXPECT_TRUE(cart.slot_sram(0).empty());
+    uint8_t b = 0;
+    cart.read(0x408000, &b, 1);
+    EXPECT_EQ(b, 0x80);
+    EXPECT_EQ(devsim::sram_capacity(Board::sufami, devsim::BusTarget::slot_sram), 0x20000u);
+    devsim::Slots too_big;
+    too_big[0].rom.resize(0x80000);
+    too_big[0].sram.resize(0x40000);
+    EXPECT_THROW(devsim::Cartridge(Board::sufami, bios, {}, too_big), std::invalid_argument);
+}
+
+// Nintendo Power's MX15001: 7Dh at 00:2400-2407 while locked; woken only by
+// its sequence (09h at 2400, 28h and 84h at 2401, 06h and 39h at 2400), then
+// command 04h shows the whole flash at C0-FF; once awake the sequence's first
+// three writes come before a command; 80h shows the menu again and locks it.
+TEST(BoardDecoding, NintendoPowerMapsItsFlashOnlyAfterItsSequence)
+{
+    std::vector<uint8_t> flash(0x400000);
+    for (size_t i = 0; i < flash.size(); ++i)
+        flash[i] = uint8_t(i >> 16); // the HiROM bank number
+    const auto at = [](const devsim::Cartridge &cart, uint32_t address) {
+        uint8_t b = 0x5A;
+        cart.read(address, &b, 1);
+        return b;
+    };
+    const auto send = [](devsim::Cartridge &cart, std::vector<std::pair<uint32_t, uint8_t>> writes) {
+        for (const auto &w : writes)
+            cart.write(w.first, w.second);
+    };
+    const std::vector<std::pair<uint32_t, uint8_t>> wake = {
+        {0x002400, 0x09}, {0x002401, 0x28}, {0x002401, 0x84}, {0x002400, 0x06}, {0x002400, 0x39}};
+    devsim::Cartridge np(Board::npower, flash, {}, {}, devsim::OpenBus::pulled_up);
+    EXPECT_EQ(at(np, 0x002400), 0x7D);
+    EXPECT_EQ(at(np, 0x002407), 0x7D);
+    EXPECT_EQ(at(np, 0x012400), 0xFF) << "bank 00 only";
+    EXPECT_EQ(at(np, 0x008000), 0x00) << "the menu as LoROM";
+    EXPECT_EQ(at(np, 0x0F8000), 0x07);
+    EXPECT_EQ(at(np, 0x108000), 0x00) << "the menu's 512 KiB repeat";
+    EXPECT_EQ(at(np, 0xC00000), 0xFF);
+
+    send(np, {{0x002400, 0x09}, {0x002401, 0x84}, {0x002401, 0x28}, {0x002400, 0x06}, {0x002400, 0x39},
+              {0x002400, 0x04}});
+    EXPECT_EQ(at(np, 0x002400), 0x7D) << "out of order: still locked";
+    EXPECT_EQ(at(np, 0xC10000), 0xFF);
+
+    send(np, wake);
+    send(np, {{0x002400, 0x04}});
+    EXPECT_EQ(at(np, 0x002400), 0x2A);
+    EXPECT_EQ(at(np, 0xC00000), 0x00);
+    EXPECT_EQ(at(np, 0xC10000), 0x01);
+    EXPECT_EQ(at(np, 0xFFFFFF), 0x3F);
+    EXPECT_EQ(at(np, 0x008000), 0xFF) << "nothing but C0-FF";
+
+    send(np, {{0x002400, 0x09}, {0x002401, 0x28}, {0x002401, 0x84}, {0x002400, 0x80}});
+    EXPECT_EQ(at(np, 0x002400), 0x7D) << "locked again";
+    EXPECT_EQ(at(np, 0x0F8000), 0x07) << "the menu again";
+    EXPECT_EQ(at(np, 0xC10000), 0xFF);
+    np.reset();
+    EXPECT_EQ(at(np, 0x002400), 0x7D);
 }

@@ -89,11 +89,16 @@ TEST_F(CommandLine, EveryWrongOptionIsNamedAndEndsWithStatus2)
         {{"--fresh-replies-first=1G"}, "bad reply count: 1G", true},
         {{"--max-read-rate=fast"}, "bad read rate: fast", true},
         {{"--reset-into=limbo"}, "bad mode: limbo", true},
+        {{"--open-bus=floating"}, "bad open bus: floating", true},
+        {{"--slot-a=" + missing}, "cannot read the slot's ROM image " + missing, true},
+        {{"--slot-b-sram=" + empty}, "a save for an empty slot: " + empty, true},
         // Well-formed options that describe a device there cannot be.
         {{"--boot-label=BOOT_SFC301_AND_MORE"}, "a label has at most 16 characters", false},
         {{"--sram-size=1M"}, "SRAM larger than the lorom board reaches", false},
         {{"--board=spc7110", "--sram-size=16K"}, "SRAM larger than the spc7110 board reaches", false},
         {{"--flash=" + short_flash}, "a firmware image is 20480 bytes", false},
+        {{"--board=sufami", "--slot-a=" + short_flash, "--slot-a-sram=" + file("big.srm", std::vector<uint8_t>(0x40000))},
+         "a slot's save larger than the sufami board reaches", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.options.front());
@@ -141,4 +146,25 @@ TEST_F(CommandLine, SramSizeFromTheHeaderAsTheProgramReadsIt)
             EXPECT_EQ(err, "sfc-devsim: SRAM larger than the lorom board reaches\n");
         }
     }
+}
+
+// The cartridges in the slots: a mini-cart's save is the file's, else the
+// size its header gives, erased; the save files are kept for the write-back.
+TEST_F(CommandLine, SlotsTakeTheirCartridgesAndSaves)
+{
+    devsim::RomSpec cart = devsim::preset_named("sdgundamgn")->recipe; // an 8 KiB save in its header
+    const std::string a = file("a.sfc", devsim::build_rom(cart));
+    const std::string b = file("b.sfc", devsim::build_rom(devsim::preset_named("poipoi")->recipe));
+    const std::string b_save = file("b.srm", std::vector<uint8_t>(0x800, 0x42));
+    ASSERT_EQ(read({"--board=sufami", "--slot-a=" + a, "--slot-b=" + b, "--slot-b-sram=" + b_save,
+                    "--slot-a-sram=" + dir + "/new.srm"}),
+              std::nullopt)
+        << err;
+    EXPECT_EQ(setup.device->slot_sram(0), std::vector<uint8_t>(0x2000, 0xFF));
+    EXPECT_EQ(setup.device->slot_sram(1), std::vector<uint8_t>(0x800, 0x42));
+    EXPECT_EQ(setup.slot_sram_files[0], dir + "/new.srm");
+    EXPECT_EQ(setup.slot_sram_files[1], b_save);
+    EXPECT_EQ(read({"--board=sufami"}), std::nullopt) << err;
+    EXPECT_TRUE(setup.device->slot_sram(0).empty());
+    EXPECT_EQ(setup.slot_sram_files[0], "");
 }

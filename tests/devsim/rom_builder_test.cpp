@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using devsim::Board;
@@ -54,6 +55,11 @@ TEST(RomBuilder, HeaderChecksumPayloadAndForcedCrc)
         {Board::st010, 0x100000, 0x1000, 0x7FC0, 0x20, 0x0A, 0x00, 0xF6, 0, 1},
         {Board::dsp_lorom, 0x100000, 0x8000, 0x7FC0, 0x20, 0x0A, 0x05, 0x05, 0, 1},
         {Board::dsp_hirom, 0x100000, 0x800, 0xFFC0, 0x21, 0x0A, 0x01, 0x05, 0, 1},
+        // 1 MiB, 1 MiB and 1 MiB, the third summed twice, as 32 Mbit would hold it.
+        {Board::datapack, 0x300000, 0x8000, 0x7FC0, 0x20, 0x0C, 0x05, 0x02, 0x200000, 2},
+        {Board::bsx, 0x100000, 0x8000, 0x7FC0, 0x30, 0x0A, 0x05, 0xE5, 0, 1},
+        {Board::hirom_3j0n, 0x280000, 0, 0xFFC0, 0x21, 0x0C, 0x00, 0x00, 0x200000, 4},
+        {Board::lorom_2a0n, 0x180000, 0, 0x7FC0, 0x20, 0x0B, 0x00, 0x00, 0x100000, 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(devsim::board_name(c.board));
@@ -135,6 +141,22 @@ TEST(RomBuilder, ExtendedHeadersAndPresetsAsTheGamesHaveThem)
         {"st010", std::string("F1 ROC II           \0", 21), 0x100000, 0x20, 0xF6, 0x0A, 0x00, 0x00,
          std::string(15, '\0') + "\x01"},
         {"dsp", "DSP LOROM            ", 0x100000, 0x20, 0x05, 0x0A, 0x05, 0x00, ""},
+        {"rockmanx", "ROCKMAN X            ", 0x180000, 0x20, 0x00, 0x0B, 0x00, 0x00, ""},
+        {"sf2turbo", "STREET FIGHTER2 TURBO", 0x280000, 0x21, 0x00, 0x0C, 0x00, 0x00, ""},
+        // The title's last character in the title field, then '!' in the map byte.
+        {"yuyu", "YUYU NO QUIZ DE GO!GO", 0x100000, '!', 0x00, 0x0A, 0x00, 0x00, ""},
+        {"derby96", "DERBY STALLION 96    ", 0x300000, 0x20, 0x02, 0x0C, 0x05, 0x33,
+         std::string("00ZDBJ\0\0\0\0\0\0\0\0\0\0", 16)},
+        {"soundnovel", "SOUND NOVEL-TCOOL    ", 0x300000, 0x20, 0x02, 0x0C, 0x06, 0x33,
+         std::string("00ZSNJ\0\0\0\0\0\0\0\0\0\0", 16)},
+        {"bsx", "Satellaview BS-X     ", 0x100000, 0x30, 0xE5, 0x0A, 0x05, 0x33,
+         std::string("00ZBSJ\0\0\0\0\0\0\0\0\0\0", 16)},
+        // The menu's own size, 512 KiB, in a 4 MiB flash.
+        {"npower", "MENU PROGRAM         ", 0x400000, 0x20, 0x02, 0x09, 0x00, 0x33,
+         std::string("00MENU\0\0\0\0\0\0\0\0\0\0", 16)},
+        // No map, chip, size or maker bytes.
+        {"sufami", "ADD-ON BASE CASSETE  ", 0x40000, 0x00, 0x00, 0x00, 0x00, 0x00,
+         std::string("B2A9PJ\0\0\0\0\0\0\0\0\0\0", 16)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.preset);
@@ -154,4 +176,54 @@ TEST(RomBuilder, ExtendedHeadersAndPresetsAsTheGamesHaveThem)
         }
     }
     EXPECT_EQ(devsim::preset_named("nonesuch"), nullptr);
+}
+
+// The Sufami Turbo's parts as fullsnes lays them out: the BIOS with both IDs
+// and the dummy checksum FF FF 00 00; a mini-cart with the first ID only, its
+// 14-byte title, its sizes at 0x36 (128 KiB units) and 0x37 (2 KiB units).
+TEST(RomBuilder, SufamiTurboBiosAndMiniCarts)
+{
+    const std::vector<uint8_t> bios = devsim::build_rom(devsim::preset_named("sufami")->recipe);
+    EXPECT_EQ(std::string(bios.begin(), bios.begin() + 32), std::string("BANDAI SFC-ADX\0\0SFC-ADX BACKUP\0\0", 32));
+    EXPECT_EQ(std::string(bios.begin() + 0x7FD5, bios.begin() + 0x7FE0),
+              std::string("\0\0\0\0\0\0\0\xFF\xFF\0\0", 11));
+
+    const struct {
+        const char *preset;
+        std::string title;
+        uint32_t rom_size;
+        uint8_t rom_units, save_units;
+    } cases[] = {
+        {"sdgundamgn", "SD \xB6\xDE\xDD\xC0\xDE\xD1 GN  ", 0x80000, 0x04, 0x04},
+        {"poipoi", "POIPOI.Ver1.00", 0x80000, 0x04, 0x01},
+        {"minicart1m", "DEVSIM 1M CART", 0x100000, 0x08, 0x00},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.preset);
+        const std::vector<uint8_t> rom = devsim::build_rom(devsim::preset_named(c.preset)->recipe);
+        ASSERT_EQ(rom.size(), c.rom_size);
+        EXPECT_EQ(std::string(rom.begin(), rom.begin() + 16), std::string("BANDAI SFC-ADX\0\0", 16));
+        EXPECT_EQ(std::string(rom.begin() + 0x10, rom.begin() + 0x1E), c.title);
+        EXPECT_EQ(rom[0x36], c.rom_units);
+        EXPECT_EQ(rom[0x37], c.save_units);
+    }
+    devsim::RomSpec odd = devsim::preset_named("poipoi")->recipe;
+    odd.rom_size = 0x90000;
+    EXPECT_THROW(devsim::build_rom(odd), std::invalid_argument);
+}
+
+// The Nintendo Power flash: the menu's checksum sums its first 0x60000 bytes
+// and then, whatever its directory holds, 0xF47C, the open reader's constant
+// for the directory taken as erased but for "MULTICASSETTE 32". Its unused
+// blocks are erased.
+TEST(RomBuilder, NintendoPowerFlashAndItsMenusChecksum)
+{
+    const std::vector<uint8_t> flash = devsim::build_rom(devsim::preset_named("npower")->recipe);
+    ASSERT_EQ(flash.size(), 0x400000u);
+    const uint8_t *h = flash.data() + 0x7FC0;
+    EXPECT_EQ(le16(h + 0x1E), uint16_t(sum(flash, 0, 0x60000) + 0xF47C));
+    EXPECT_EQ(le16(h + 0x1C) ^ le16(h + 0x1E), 0xFFFF);
+    EXPECT_EQ(std::string(flash.begin() + 0x61FF0, flash.begin() + 0x62000), "MULTICASSETTE 32");
+    EXPECT_TRUE(std::all_of(flash.begin() + 0x100000, flash.end(), [](uint8_t b) { return b == 0xFF; }));
+    EXPECT_TRUE(std::all_of(flash.begin() + 0x70000, flash.begin() + 0x80000, [](uint8_t b) { return b == 0xFF; }));
 }

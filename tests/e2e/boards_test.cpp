@@ -23,7 +23,26 @@ struct BoardCase {
     // Save bytes behind a chip's ports: a Read RAM gets what the ports show, a
     // Write RAM leaves them, and says so.
     uint32_t hidden_at = 0, hidden_size = 0;
+    // The Sufami Turbo: mini-carts in both slots (slot A's SD Gundam
+    // Generation, slot B's Poi Poi Ninja), the part read (-1: the BIOS), and
+    // the title Info gives it.
+    bool sufami = false;
+    int part = -1;
+    const char *title = nullptr;
+    // What Dump says of the checksum where the board's games carry none.
+    const char *checksum_said = nullptr;
+    // What Read RAM and Write RAM say where no save job runs.
+    const char *no_save = "This cartridge has no save RAM.";
 };
+
+// The lines Info adds for a Sufami Turbo with both slots filled.
+const QStringList sufami_parts = {
+    "Base unit: ADD-ON BASE CASSETE, BIOS 256KB (SUFAMI-BIOS)",
+    QString::fromUtf8("Slot A: SD ｶﾞﾝﾀﾞﾑ GN, ROM 512KB, RAM 8KB (SUFAMI-A)"),
+    "Slot B: POIPOI.Ver1.00, ROM 512KB, RAM 2KB (SUFAMI-B)",
+    "Each part is read as the board beside it: pick it in the profile (sfc-cli: --board).",
+};
+const char pack_empty[] = "Memory pack slot: empty, or a blank pack (the two read alike).";
 
 const BoardCase boards[] = {
     // SRAM across two 32 KiB banks.
@@ -84,6 +103,51 @@ const BoardCase boards[] = {
      ChecksumRule::mirrored, "dsp"},
     {"dsp_hirom", devsim::Board::dsp_hirom, 0x100000, 0x800, 2,
      {"MMC Type: hirom", "Chip: DSP, battery", "ROM Size: 1024KB", "RAM Size: 2KB"}},
+    // Its title runs into the map byte, whose '!' says HiROM.
+    {"yuyu", devsim::Board::lorom, 0x100000, 0, 1, {"MMC Type: lorom", "ROM Size: 1024KB", "RAM Size: 0KB"},
+     nullptr, nullptr, ChecksumRule::mirrored, "yuyu"},
+    // 3 MiB from 00:8000, 20:8000 and 80:8000; save RAM at 70-71; the pack slot empty.
+    {"derby96", devsim::Board::datapack, 0x300000, 0x8000, 12,
+     {"MMC Type: lorom with a data pack slot", "Chip: Satellaview data pack slot, battery", pack_empty,
+      "A memory pack in the slot is not read: the references map it on this board in two ways, which no one reading "
+      "serves.",
+      "ROM Size: 3072KB", "RAM Size: 32KB"},
+     nullptr, nullptr, ChecksumRule::mirrored, "derby96"},
+    {"soundnovel", devsim::Board::datapack, 0x300000, 0x10000, 12,
+     {"MMC Type: lorom with a data pack slot", "Chip: Satellaview data pack slot, battery", pack_empty,
+      "A memory pack in the slot is not read: the references map it on this board in two ways, which no one reading "
+      "serves.",
+      "ROM Size: 3072KB", "RAM Size: 64KB"},
+     nullptr, nullptr, ChecksumRule::mirrored, "soundnovel"},
+    // The save in the battery-backed RAM at 10-17:5000, not the PSRAM at 70:0000.
+    {"bsx", devsim::Board::bsx, 0x100000, 0x8000, 13,
+     {"MMC Type: bs-x", "Chip: Satellaview BS-X, battery", pack_empty,
+      "A memory pack in the slot is not read: the dump is the BIOS cartridge's own ROM, the save its battery-backed "
+      "RAM.",
+      "ROM Size: 1024KB", "RAM Size: 32KB"},
+     nullptr, nullptr, ChecksumRule::mirrored, "bsx"},
+    // The whole flash through the MX15001's registers; no save job.
+    {"npower", devsim::Board::npower, 0x400000, 0, 14,
+     {"MMC Type: nintendo power", "Chip: Nintendo Power, battery",
+      "The dump is the whole 4 MiB flash: the menu and every game in it; its checksum is the menu's.",
+      "ROM Size: 4096KB", "RAM Size: 0KB"},
+     nullptr, nullptr, ChecksumRule::nintendo_power, "npower", 0, 0, false, -1, nullptr, nullptr,
+     "A Nintendo Power cartridge's save RAM is shared by the games in its flash, each seeing only its own blocks "
+     "once it is mapped: no save job runs on it."},
+    // The Sufami Turbo: slot A's mini-cart as Info takes it; slot B's and the
+    // BIOS picked by hand, their sizes following.
+    {"sufami_a", devsim::Board::sufami, 0x80000, 0x2000, 16,
+     QStringList{"MMC Type: sufami turbo, slot A"} + sufami_parts + QStringList{"ROM Size: 512KB", "RAM Size: 8KB"},
+     nullptr, nullptr, ChecksumRule::none, "sufami", 0, 0, true, 0, "SD ｶﾞﾝﾀﾞﾑ GN  ",
+     "Checksum: a Sufami Turbo mini-cart has none"},
+    {"sufami_b", devsim::Board::sufami, 0x80000, 0x800, 17,
+     QStringList{"MMC Type: sufami turbo, slot A"} + sufami_parts + QStringList{"ROM Size: 512KB", "RAM Size: 8KB"},
+     "SUFAMI-B", nullptr, ChecksumRule::none, "sufami", 0, 0, true, 1, "SD ｶﾞﾝﾀﾞﾑ GN  ",
+     "Checksum: a Sufami Turbo mini-cart has none"},
+    {"sufami_bios", devsim::Board::sufami, 0x40000, 0, 15,
+     QStringList{"MMC Type: sufami turbo, slot A"} + sufami_parts + QStringList{"ROM Size: 512KB", "RAM Size: 8KB"},
+     "SUFAMI-BIOS", nullptr, ChecksumRule::none, "sufami", 0, 0, true, -1, "SD ｶﾞﾝﾀﾞﾑ GN  ",
+     "Checksum: the Sufami Turbo BIOS has none"},
 };
 
 void PrintTo(const BoardCase &c, std::ostream *os)
@@ -116,16 +180,38 @@ TEST_P(Boards, InfoDumpReadRamWriteRam)
     recipe.board = c.board;
     if (!c.preset) // a preset keeps its game's title: the CX4's says the ROM size
         recipe.title = std::string("E2E ") + c.name;
-    recipe.rom_size = c.rom_size;
-    recipe.sram_size = c.sram_size;
+    if (!c.sufami) {
+        recipe.rom_size = c.rom_size;
+        recipe.sram_size = c.sram_size;
+    }
     const QByteArray sram = pattern(int(c.sram_size), 1);
-    const std::vector<std::string> options = cartridge(recipe, sram);
-    const QByteArray rom = contents(file("cart.sfc"));
+    std::vector<std::string> options = cartridge(recipe, c.sufami ? QByteArray() : sram);
+    QByteArray rom = contents(file("cart.sfc"));
+    // A Sufami Turbo's mini-carts, the save of the part read in its slot's file.
+    const char *save_file = "cart.srm";
+    if (c.sufami) {
+        const char *slot_names[] = {"slot-a", "slot-b"}, *carts[] = {"sdgundamgn", "poipoi"};
+        for (int slot = 0; slot < 2; ++slot) {
+            const devsim::RomSpec cart = devsim::preset_named(carts[slot])->recipe;
+            const QString image = file((std::string(slot_names[slot]) + ".sfc").c_str());
+            const QString save = file((std::string(slot_names[slot]) + ".srm").c_str());
+            ASSERT_TRUE(write_file(image, bytes(devsim::build_rom(cart))));
+            ASSERT_TRUE(write_file(save, slot == c.part ? sram : pattern(int(cart.sram_size), 7)));
+            options.push_back("--" + std::string(slot_names[slot]) + "=" + image.toStdString());
+            options.push_back("--" + std::string(slot_names[slot]) + "-sram=" + save.toStdString());
+            if (slot == c.part) {
+                rom = contents(image);
+                save_file = slot == 0 ? "slot-a.srm" : "slot-b.srm";
+            }
+        }
+    }
     MOUNT_OR_SKIP(volume, options);
 
     // The header's title field is 21 characters, padded with spaces (20 where
     // the ST010's early extended header takes the last).
-    const QString title = QString::fromStdString(recipe.title).leftJustified(c.board == devsim::Board::st010 ? 20 : 21);
+    const QString title = c.title ? QString::fromUtf8(c.title)
+                                  : QString::fromStdString(recipe.title)
+                                        .leftJustified(c.board == devsim::Board::st010 ? 20 : 21);
     EXPECT_EQ(press_info(), QStringList({"--Device information--", "Driver label: SFC-DEVSIM",
                                          "Device firmware: SFC_PCB02_FW303", "--SFC/SNES Cartridge information--",
                                          "Title: " + title, "Year: unknow", "Publisher: unknow"}) +
@@ -139,13 +225,16 @@ TEST_P(Boards, InfoDumpReadRamWriteRam)
     ASSERT_EQ(main->settings->getRamSize(), int(c.sram_size));
 
     const QString dump = file("game.sfc");
-    EXPECT_EQ(run_job(main->dumpButton, dump), dumped(dump, rom, c.checksum));
+    QStringList said = dumped(dump, rom, c.checksum);
+    if (c.checksum_said)
+        said.replace(4, c.checksum_said);
+    EXPECT_EQ(run_job(main->dumpButton, dump), said);
     EXPECT_TRUE(contents(dump) == rom) << "the dump is the cartridge's ROM";
     expect_idle();
 
     if (c.sram_size == 0) {
         for (QPushButton *button : {main->readRamButton, main->writeRamButton})
-            EXPECT_EQ(refused(button), QStringList{"This cartridge has no save RAM."});
+            EXPECT_EQ(refused(button), QStringList{c.no_save});
         expect_idle();
         return;
     }
@@ -170,7 +259,7 @@ TEST_P(Boards, InfoDumpReadRamWriteRam)
     EXPECT_TRUE(with_hidden(contents(newest_backup()), sram, c) == sram) << "the save it replaced is kept";
     expect_idle();
     ASSERT_TRUE(volume.unmount());
-    EXPECT_TRUE(contents(file("cart.srm")) == with_hidden(pattern(int(c.sram_size), 2), sram, c))
+    EXPECT_TRUE(contents(file(save_file)) == with_hidden(pattern(int(c.sram_size), 2), sram, c))
         << "the SRAM holds the file written";
 }
 

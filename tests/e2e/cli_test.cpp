@@ -136,6 +136,83 @@ TEST_F(Cli, CoprocessorBoardsAndChipsNoBoardReads)
     EXPECT_TRUE(chips.contains(QJsonObject{{"name", "DSP"}, {"board", "map mode"}}));
 }
 
+// The Sufami Turbo on the command line: Info takes slot A's mini-cart; --board
+// picks the part, Info then taking that part's title and sizes; a part has no
+// checksum, which disputes nothing; each slot's save round-trips in its slot.
+TEST_F(Cli, SufamiTurboPartsPickedWithBoard)
+{
+    const QByteArray a = bytes(devsim::build_rom(devsim::preset_named("sdgundamgn")->recipe));
+    const QByteArray b = bytes(devsim::build_rom(devsim::preset_named("poipoi")->recipe));
+    ASSERT_TRUE(write_file(file("a.sfc"), a) && write_file(file("b.sfc"), b));
+    ASSERT_TRUE(write_file(file("a.srm"), pattern(0x2000, 1)) && write_file(file("b.srm"), pattern(0x800, 2)));
+    sram.clear();
+    plug(devsim::preset_named("sufami")->recipe,
+         {"--slot-a=" + volume.path("a.sfc"), "--slot-a-sram=" + volume.path("a.srm"),
+          "--slot-b=" + volume.path("b.sfc"), "--slot-b-sram=" + volume.path("b.srm")});
+
+    const QJsonObject info = QJsonDocument::fromJson(run({"info", "--json"}).out.join('\n').toUtf8()).object();
+    EXPECT_EQ(info["cartridge"].toObject()["board"].toString(), "SUFAMI-A");
+    EXPECT_EQ(info["profile"].toObject()["rom_size"].toInt(), 0x80000);
+
+    Outcome r = run({"dump", "--board", "sufami-b", "--output-dir", file("").chopped(1), "--json"});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+    const QJsonObject dump = QJsonDocument::fromJson(r.raw).object();
+    EXPECT_EQ(dump["file"].toString(), file("POIPOI.Ver1.00.sfc")) << "named after the part read";
+    EXPECT_TRUE(dump["checksum"].isNull());
+    EXPECT_TRUE(contents(file("POIPOI.Ver1.00.sfc")) == b);
+    EXPECT_TRUE(r.err.contains("Checksum: a Sufami Turbo mini-cart has none")) << qPrintable(r.err);
+
+    r = run({"dump", "--board", "SUFAMI-BIOS", file("bios.sfc")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(contents(file("bios.sfc")) == rom);
+    EXPECT_TRUE(r.out.contains("Checksum: the Sufami Turbo BIOS has none")) << qPrintable(r.out.join('\n'));
+
+    r = run({"read-save", "--board", "sufami-b", file("b-read.srm")});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
+    EXPECT_TRUE(contents(file("b-read.srm")) == pattern(0x800, 2));
+    ASSERT_TRUE(write_file(file("b-new.srm"), pattern(0x800, 3)));
+    r = run({"write-save", "--board", "sufami-b", file("b-new.srm")});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
+    r = run({"read-save", "--board", "sufami-bios", file("none.srm")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.contains("This cartridge has no save RAM.")) << qPrintable(r.out.join('\n'));
+    ASSERT_TRUE(volume.unmount());
+    EXPECT_TRUE(contents(file("b.srm")) == pattern(0x800, 3));
+    EXPECT_TRUE(contents(file("a.srm")) == pattern(0x2000, 1)) << "slot A's save untouched";
+}
+
+// The data pack board and the BS-X read by their layouts; Nintendo Power's
+// whole flash, and its save jobs refused by name.
+TEST_F(Cli, DataPackBsxAndNintendoPower)
+{
+    const struct {
+        const char *preset;
+        const char *board;
+    } cases[] = {{"derby96", "DATAPACK"}, {"bsx", "BSX"}, {"npower", "NPOWER"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.preset);
+        const devsim::RomSpec recipe = devsim::preset_named(c.preset)->recipe;
+        sram = pattern(int(recipe.sram_size), 9);
+        plug(recipe, {});
+        const QJsonObject info = QJsonDocument::fromJson(run({"info", "--json"}).out.join('\n').toUtf8()).object();
+        EXPECT_EQ(info["cartridge"].toObject()["board"].toString(), c.board);
+        Outcome r = run({"dump", file("game.sfc")});
+        EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
+        EXPECT_TRUE(contents(file("game.sfc")) == rom);
+        r = run({"read-save", file("game.srm")});
+        if (recipe.sram_size) {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_TRUE(contents(file("game.srm")) == sram);
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(r.out.contains("A Nintendo Power cartridge's save RAM is shared by the games in its flash, "
+                                       "each seeing only its own blocks once it is mapped: no save job runs on it."))
+                << qPrintable(r.out.join('\n'));
+        }
+        ASSERT_TRUE(volume.unmount());
+    }
+}
+
 // A dump that was saved, but whose checksum disagrees with its header, has an
 // exit status of its own.
 TEST_F(Cli, ADisputedDumpHasItsOwnExitStatus)

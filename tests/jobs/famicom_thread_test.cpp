@@ -87,17 +87,21 @@ struct Job : ::testing::Test {
     devsim::Device &plug(devsim::DeviceConfig config) { return backend->add_device('D', std::move(config)); }
 
     // Through the door, as every front end starts a job.
-    void run(int kind, devsim::Board board, const QString &file, int rom_size, int ram_size)
+    void run(int kind, const BoardInfo &board, const QString &file, int rom_size, int ram_size)
     {
         JobOrder order;
         order.kind = kind;
-        order.board = &record_of(board);
+        order.board = &board;
         order.file = file;
         order.rom_size = rom_size;
         order.ram_size = ram_size;
         order.verify = worker.verify;
-        start_job(worker, order, QString(SFC_MAPPER_DIR "/") + record_of(board).script, [](const QString &) {});
+        start_job(worker, order, QString(SFC_MAPPER_DIR "/") + board.script, [](const QString &) {});
         ASSERT_TRUE(out.wait_for(worker));
+    }
+    void run(int kind, devsim::Board board, const QString &file, int rom_size, int ram_size)
+    {
+        run(kind, record_of(board), file, rom_size, ram_size);
     }
 };
 
@@ -135,6 +139,14 @@ TEST_F(Job, EveryBoardDumpsReadsAndWritesThroughItsScript)
         {devsim::Board::st010, 0x100000, 0x1000}, // the chip's 4 KiB at 68:0000
         {devsim::Board::dsp_lorom, 0x100000, 0x8000},
         {devsim::Board::dsp_hirom, 0x100000, 0x800},
+        // 3 MiB from 00:8000, 20:8000 and 80:8000; save RAM at 70-71.
+        {devsim::Board::datapack, 0x300000, 0x10000},
+        {devsim::Board::datapack, 0x300000, 0x8000},
+        {devsim::Board::bsx, 0x100000, 0x8000}, // the save in 4 KiB windows at 10-17:5000
+        {devsim::Board::npower, 0x400000, 0},   // the whole flash, through the chip's registers
+        // Boards that do not mirror, read at their real sizes.
+        {devsim::Board::hirom_3j0n, 0x280000, 0},
+        {devsim::Board::lorom_2a0n, 0x180000, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(devsim::board_name(c.board)) + " " + std::to_string(c.rom_size));
@@ -178,6 +190,61 @@ TEST_F(Job, EveryBoardDumpsReadsAndWritesThroughItsScript)
         EXPECT_TRUE(out.lines.contains("The save reads back as written.")) << qPrintable(out.lines.join('\n'));
         EXPECT_EQ(out.errors.back(), 1);
         EXPECT_EQ(device.counters().bad_parameters + device.counters().bad_framing + device.counters().refused, 0u);
+    }
+}
+
+// The Sufami Turbo: the BIOS dumped as its own board, without a checksum; each
+// mini-cart dumped from its slot, and its save read and written there, the
+// other slot's cartridge and save untouched.
+TEST_F(Job, EachSufamiTurboPartIsReadFromItsSlot)
+{
+    devsim::DeviceConfig config = shaped("sufami");
+    config.inserted[0].rom = devsim::build_rom(devsim::preset_named("sdgundamgn")->recipe);
+    config.inserted[1].rom = devsim::build_rom(devsim::preset_named("minicart1m")->recipe);
+    config.inserted[1].rom[0x37] = 0x40; // the largest save the BIOS knows, 128 KiB
+    config.inserted[0].sram.resize(0x2000);
+    config.inserted[1].sram.resize(0x20000);
+    for (auto &slot : config.inserted)
+        for (size_t i = 0; i < slot.sram.size(); ++i)
+            slot.sram[i] = uint8_t(i * 3 + slot.sram.size());
+    const devsim::DeviceConfig cart = config;
+    devsim::Device &device = plug(config);
+    // What each slot's save should hold: the cartridge's, until a write of its own.
+    QByteArray expected[2] = {bytes(cart.inserted[0].sram), bytes(cart.inserted[1].sram)};
+
+    const QString dump = dir.filePath("part.sfc");
+    run(FamicomThread::RomDump, *find_board(board_sufami_bios), dump, 0x40000, 0);
+    EXPECT_EQ(read_file(dump), bytes(cart.rom));
+    EXPECT_TRUE(out.lines.contains("Checksum: the Sufami Turbo BIOS has none")) << qPrintable(out.lines.join('\n'));
+    const struct {
+        int board;
+        size_t slot;
+        int rom_size, ram_size;
+    } parts[] = {{board_sufami_a, 0, 0x80000, 0x2000}, {board_sufami_b, 1, 0x100000, 0x20000}};
+    for (const auto &p : parts) {
+        SCOPED_TRACE(p.board);
+        const BoardInfo &board = *find_board(p.board);
+        out.lines.clear();
+        run(FamicomThread::RomDump, board, dump, p.rom_size, p.ram_size);
+        EXPECT_EQ(read_file(dump), bytes(cart.inserted[p.slot].rom));
+        EXPECT_TRUE(out.lines.contains("Checksum: a Sufami Turbo mini-cart has none"))
+            << qPrintable(out.lines.join('\n'));
+        EXPECT_EQ(out.errors.back(), 1);
+
+        const QString save = dir.filePath("part.srm");
+        run(FamicomThread::SaveRead, board, save, p.rom_size, p.ram_size);
+        EXPECT_EQ(read_file(save), bytes(cart.inserted[p.slot].sram));
+        QByteArray fresh(p.ram_size, 0);
+        for (int i = 0; i < fresh.size(); ++i)
+            fresh[i] = char(0x5A ^ i ^ (i >> 9));
+        write_file(save, fresh);
+        worker.verify = true;
+        run(FamicomThread::SaveWrite, board, save, p.rom_size, p.ram_size);
+        worker.verify = false;
+        EXPECT_EQ(out.errors.back(), 1);
+        expected[p.slot] = fresh;
+        EXPECT_TRUE(bytes(device.slot_sram(0)) == expected[0]);
+        EXPECT_TRUE(bytes(device.slot_sram(1)) == expected[1]);
     }
 }
 
@@ -257,6 +324,38 @@ TEST_F(Job, ReadingsTheReferencesRuleOutFail)
         const QByteArray image = read_file(file);
         EXPECT_TRUE(image.left(0x100000) == bytes(config.rom).left(0x100000));
         EXPECT_TRUE(image.mid(0x100000) == bytes(config.rom).left(0x80000));
+        EXPECT_EQ(out.lines.filter("Checksum: MISMATCH").size(), 1) << qPrintable(out.lines.join('\n'));
+    }
+    // Derby Stallion 96 read as plain LoROM from 80:8000: the third MiB first, flagged.
+    {
+        unplug_all();
+        const devsim::DeviceConfig config = shaped("derby96");
+        plug(config);
+        out.lines.clear();
+        run(FamicomThread::RomDump, devsim::Board::lorom, file, 0x300000, 0x8000);
+        EXPECT_TRUE(read_file(file).left(0x100000) == bytes(config.rom).mid(0x200000));
+        EXPECT_EQ(out.lines.filter("Checksum: MISMATCH").size(), 1) << qPrintable(out.lines.join('\n'));
+    }
+    // The BS-X's save read where a LoROM save is: the PSRAM, not the save.
+    {
+        unplug_all();
+        devsim::DeviceConfig config = shaped("bsx");
+        for (size_t i = 0; i < config.sram.size(); ++i)
+            config.sram[i] = uint8_t(i >> 6);
+        plug(config);
+        run(FamicomThread::SaveRead, devsim::Board::lorom, file, 0x100000, 0x8000);
+        EXPECT_FALSE(read_file(file) == bytes(config.sram));
+        EXPECT_EQ(read_file(file).size(), 0x8000);
+    }
+    // Nintendo Power read as plain LoROM, without its registers: the menu over
+    // and over, flagged (the menu's checksum is no plain sum).
+    {
+        unplug_all();
+        const devsim::DeviceConfig config = shaped("npower");
+        plug(config);
+        out.lines.clear();
+        run(FamicomThread::RomDump, devsim::Board::lorom, file, 0x400000, 0x2000);
+        EXPECT_TRUE(read_file(file).mid(0x80000, 0x80000) == bytes(config.rom).left(0x80000));
         EXPECT_EQ(out.lines.filter("Checksum: MISMATCH").size(), 1) << qPrintable(out.lines.join('\n'));
     }
     // The OBC1's and the ST010's saves at 70:0000, where a LoROM save would be: open bus, flagged.
@@ -479,34 +578,42 @@ TEST_F(Job, EveryListedRomSizeDumpsExactlyOrIsRefused)
 {
     // What each board's bus map reaches (devsim/README.md), spelt out here so
     // that a wrong reach in the board table does not move the test with it.
+    // The Sufami Turbo's slots read the image put in the slot (-1: the board's own ROM).
     const struct {
         devsim::Board board;
+        int code;
         const char *name;
         uint32_t reach;
+        int slot = -1;
     } boards[] = {
-        {devsim::Board::lorom, "LOROM", 0x400000},     {devsim::Board::hirom, "HIROM", 0x400000},
-        {devsim::Board::exhirom, "EXHIROM", 0x7E0000}, {devsim::Board::mbit96, "96MROM", 0xC00000},
-        {devsim::Board::homebrew, "HOMEBREW", 0x400000}, {devsim::Board::spc7110, "SPC7110", 0x900000},
-        {devsim::Board::sa1, "SA1", 0x400000},         {devsim::Board::superfx, "SUPERFX", 0x200000},
-        {devsim::Board::cx4, "CX4", 0x200000},         {devsim::Board::obc1, "OBC1", 0x200000},
-        {devsim::Board::st010, "ST010", 0x400000},
+        {devsim::Board::lorom, 1, "LOROM", 0x400000},     {devsim::Board::hirom, 2, "HIROM", 0x400000},
+        {devsim::Board::exhirom, 3, "EXHIROM", 0x7E0000}, {devsim::Board::mbit96, 4, "96MROM", 0xC00000},
+        {devsim::Board::homebrew, 5, "HOMEBREW", 0x400000}, {devsim::Board::spc7110, 6, "SPC7110", 0x900000},
+        {devsim::Board::sa1, 7, "SA1", 0x400000},         {devsim::Board::superfx, 8, "SUPERFX", 0x200000},
+        {devsim::Board::cx4, 9, "CX4", 0x200000},         {devsim::Board::obc1, 10, "OBC1", 0x200000},
+        {devsim::Board::st010, 11, "ST010", 0x400000},    {devsim::Board::datapack, 12, "DATAPACK", 0x300000},
+        {devsim::Board::bsx, 13, "BSX", 0x100000},        {devsim::Board::npower, 14, "NPOWER", 0x400000},
+        {devsim::Board::sufami, 15, "SUFAMI-BIOS", 0x40000},
+        {devsim::Board::sufami, 16, "SUFAMI-A", 0x100000, 0},
+        {devsim::Board::sufami, 17, "SUFAMI-B", 0x100000, 1},
     };
-    for (const auto &[board, name, reach] : boards) {
+    for (const auto &[board, code, name, reach, slot] : boards) {
         for (const ComboItem &size : romSizeItems) {
             SCOPED_TRACE(std::string(name) + " " + size.label);
             unplug_all();
             devsim::DeviceConfig config;
             config.board = board;
-            config.rom.resize(size_t(size.value));
-            for (size_t i = 0; i < config.rom.size(); ++i)
-                config.rom[i] = uint8_t(i * 13 + (i >> 10) * 7 + (i >> 20));
-            const std::vector<uint8_t> rom = config.rom;
+            std::vector<uint8_t> &image = slot < 0 ? config.rom : config.inserted[size_t(slot)].rom;
+            image.resize(size_t(size.value));
+            for (size_t i = 0; i < image.size(); ++i)
+                image[i] = uint8_t(i * 13 + (i >> 10) * 7 + (i >> 20));
+            const std::vector<uint8_t> rom = image;
             devsim::Device &device = plug(std::move(config));
 
             const QString dump = dir.filePath("size.sfc");
             QFile::remove(dump);
             out.lines.clear();
-            run(FamicomThread::RomDump, board, dump, size.value, 0x2000);
+            run(FamicomThread::RomDump, *find_board(code), dump, size.value, 0x2000);
             if (uint32_t(size.value) <= reach) {
                 EXPECT_EQ(out.errors.back(), 1);
                 EXPECT_TRUE(read_file(dump) == bytes(rom)) << "the dump differs from the image";
