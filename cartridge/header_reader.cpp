@@ -183,6 +183,14 @@ int board_of_header(const uint8_t *header)
     return board_of(find_chip(chip_bytes_of(header)), header);
 }
 
+bool title_runs_into_map_byte(const uint8_t *header)
+{
+    const auto text = [](uint8_t b) { return (b >= 0x20 && b < 0x7F) || (b >= 0xA1 && b <= 0xDF); };
+    const uint8_t last = header[header::title + header::title_size - 1], map = header[header::map_mode];
+    return std::all_of(header + header::title, header + header::title + header::title_size, text) && last != ' ' &&
+           map > 0x20 && map < 0x7F;
+}
+
 QString decode_header_title(const uint8_t *bytes, int length)
 {
     QString title;

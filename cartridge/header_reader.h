@@ -54,6 +54,11 @@ bool identifyCartridge(uint8_t *area, CartInfo &info, int wanted_board = 0);
 // says (a code of common/boards.h).
 int board_of_header(const uint8_t *header);
 
+// Whether the header's title seems to run on into its map byte: the title
+// fills its 21 bytes with text, its last byte no space, and the map byte is a
+// character too. Such a map byte says nothing of the board.
+bool title_runs_into_map_byte(const uint8_t *header);
+
 // Header titles are ASCII with JIS X 0201 half-width katakana.
 QString decode_header_title(const uint8_t *bytes, int length);
 

@@ -43,7 +43,9 @@ bool is_copier_header(const QByteArray &start)
 constexpr qint64 largest_image = qint64(1) << 24;
 
 // The board whose header place holds a header: its checksum and complement
-// agree there, and its map mode names a board that keeps it there.
+// agree there, and its map mode names a board that keeps it there. A map byte
+// that the title runs into names nothing: where no chip names the board, the
+// place that agrees decides alone.
 const BoardInfo &board_of_image(const QByteArray &image)
 {
     const BoardInfo *best = find_board(board_lorom);
@@ -53,7 +55,8 @@ const BoardInfo &board_of_image(const QByteArray &image)
         if (size_t(image.size()) < place.header_offset + header::end)
             continue;
         const auto *h = reinterpret_cast<const uint8_t *>(image.constData()) + place.header_offset;
-        const BoardInfo *named = find_board(board_of_header(h));
+        const bool map_byte_says = !title_runs_into_map_byte(h) || find_chip(chip_bytes_of(h)).board > 0;
+        const BoardInfo *named = map_byte_says ? find_board(board_of_header(h)) : nullptr;
         const bool agrees = (get_le(h + header::checksum, 2) ^ get_le(h + header::complement, 2)) == 0xFFFF;
         const bool here = named && named->header_offset == place.header_offset;
         const int score = (agrees ? 2 : 0) + (here ? 1 : 0);

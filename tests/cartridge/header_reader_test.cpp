@@ -354,6 +354,30 @@ TEST(HeaderReader, AMemoryPackHoldingDataIsSeenInItsSlot)
     }
 }
 
+// A title that fills its field with text and runs on into a map byte that is
+// a character too; a padded title, or a map byte that is a space or no
+// character, does not.
+TEST(HeaderReader, ATitleThatRunsIntoTheMapByte)
+{
+    const struct {
+        const char *bytes; // title and map byte, 22 bytes
+        bool runs;
+    } cases[] = {
+        {"YUYU NO QUIZ DE GO!GO!", true},
+        {"ABCDEFGHIJKLMNOPQRSTU#", true},
+        {"\xBD\xB0\xCA\xDF\xB0 \xCF\xD8\xB5" "ABCDEFGHIJKL1", true},
+        {"SUPER MARIOWORLD     !", false}, // padded
+        {"ABCDEFGHIJKLMNOPQRSTU ", false}, // 0x20: LoROM, and a space
+        {"ABCDEFGHIJKLMNOPQRSTU\x80", false},
+        {"ABCDEFGHIJ\0LMNOPQRSTU!", false},
+    };
+    for (const auto &c : cases) {
+        uint8_t header[header::end] = {};
+        std::memcpy(header, c.bytes, 22);
+        EXPECT_EQ(title_runs_into_map_byte(header), c.runs) << c.bytes;
+    }
+}
+
 TEST(HeaderReader, TitleKeepsItsLengthSpacesAndHalfWidthKana)
 {
     const struct {

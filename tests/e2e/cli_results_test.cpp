@@ -198,6 +198,15 @@ TEST_F(Cli, VerifyChecksAFileWithoutADevice)
     const QByteArray good = bytes(devsim::build_rom(recipe));
     recipe.bad_checksum = true;
     const QByteArray bad = bytes(devsim::build_rom(recipe));
+    // Titles that run into the map byte: Yuyu no Quiz de Go!Go!'s '!', which
+    // says HiROM, and another's '#', which says SA-1; both headers sit where
+    // LoROM keeps them, and agree there.
+    const QByteArray yuyu = bytes(devsim::build_rom(devsim::preset_named("yuyu")->recipe));
+    devsim::RomSpec full = recipe;
+    full.bad_checksum = false;
+    full.title = "ABCDEFGHIJKLMNOPQRSTU";
+    full.map_mode = '#';
+    const QByteArray full_title = bytes(devsim::build_rom(full));
     const struct {
         const char *name;
         QByteArray contents;
@@ -206,6 +215,8 @@ TEST_F(Cli, VerifyChecksAFileWithoutADevice)
     } cases[] = {
         {"good.sfc", good, 0, {"Board: LOROM", checksum_line(good), crc_line(good)}},
         {"bad.sfc", bad, 4, {"Board: LOROM"}},
+        {"yuyu.sfc", yuyu, 0, {"Board: LOROM", checksum_line(yuyu)}},
+        {"full.sfc", full_title, 0, {"Board: LOROM", checksum_line(full_title)}},
         {"over.sfc", good + good, 0,
          {"Overdump: the image repeats past 1 Mbit, where its checksum matches the header: saved at 1 Mbit (131072 bytes).",
           checksum_line(good), crc_line(good)}},
