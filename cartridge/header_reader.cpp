@@ -95,7 +95,7 @@ namespace sufami {
 constexpr char base_title[] = "ADD-ON BASE CASSETE";
 constexpr char game_id[] = "BANDAI SFC-ADX", save_id[] = "SFC-ADX BACKUP";
 constexpr uint32_t id_size = 14, second_id = 0x10, part_title = 0x10, part_title_size = 14, rom_units = 0x36,
-                   save_units = 0x37, part_header = 0x40, bios_bus = 0x008000, bios_size = 0x40000;
+                   save_units = 0x37, bios_bus = 0x008000, bios_size = 0x40000;
 constexpr struct {
     int board;
     uint32_t bus;
@@ -114,20 +114,25 @@ bool ids_match(const uint8_t *bytes, bool game, bool save)
            (std::memcmp(bytes + second_id, save_id, id_size) == 0) == save;
 }
 
-// The Sufami Turbo's parts, the base unit first; none when the area is not its base unit's.
+// The Sufami Turbo's parts, the base unit first; none when the area is not
+// its base unit's. Each part's header is read with the rest of its first bank:
+// a FAT driver (fusefat) gives the wrong bytes to a read that starts in the
+// cluster where a read of less than a cluster ended, as the dump of the part
+// read last would.
 std::vector<SlotPart> sufami_parts(const uint8_t *area)
 {
     using namespace sufami;
-    uint8_t bytes[part_header] = {};
-    if (std::memcmp(area + title_at, base_title, sizeof base_title - 1) != 0 || !probe(bios_bus, bytes, part_header) ||
-        !ids_match(bytes, true, true))
+    std::vector<uint8_t> bank(0x8000);
+    uint8_t *const bytes = bank.data();
+    if (std::memcmp(area + title_at, base_title, sizeof base_title - 1) != 0 ||
+        !probe(bios_bus, bytes, uint32_t(bank.size())) || !ids_match(bytes, true, true))
         return {};
     std::vector<SlotPart> parts;
     parts.push_back({board_sufami_bios, true, decode_header_title(area + title_at, header::title_size), bios_size, 0});
     for (const auto &slot : slot_parts) {
         SlotPart part;
         part.board = slot.board;
-        part.present = probe(slot.bus, bytes, part_header) && ids_match(bytes, true, false);
+        part.present = probe(slot.bus, bytes, uint32_t(bank.size())) && ids_match(bytes, true, false);
         if (part.present) {
             part.title = decode_header_title(bytes + part_title, part_title_size);
             part.romSize = bytes[rom_units] * 0x20000u;
