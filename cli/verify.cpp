@@ -154,7 +154,7 @@ int run_verify(const Arguments &arguments)
     const auto *bytes = reinterpret_cast<const uint8_t *>(image.constData());
     const Say say = print_line;
     DumpFindings findings;
-    const size_t kept = findings.check(bytes, size_t(image.size()), *board, say);
+    const size_t kept = findings.check(bytes, size_t(image.size()), *board, &dats, cancel, say);
     // An overdump's digests are of its real size, taken again; else they are the ones taken as it was read.
     findings.saved(kept, kept == size_t(image.size()) ? digests.result()
                                                       : digests_of(bytes, kept),

@@ -3,6 +3,7 @@
 #include "cartridge/header_reader.h"
 #include "common/boards.h"
 #include "common/size_text.h"
+#include "jobs/dat_prefix.h"
 #include "jobs/image_check.h"
 
 #include <QCoreApplication>
@@ -18,15 +19,38 @@ QString tr(const char *text)
     return QCoreApplication::translate("FamicomThread", text);
 }
 
+// The DATs, read while the cartridge was: a folder that still holds the
+// reader back is not waited for long, nor once the user cancels (said).
+std::shared_ptr<const DatFiles> loaded(DatLoading &loading, const std::atomic<bool> &cancel, const Say &say)
+{
+    const std::shared_ptr<const DatFiles> files = loading.wait(std::chrono::seconds(10), &cancel);
+    if (!files)
+        say(cancel ? tr("Canceled by user: the dump is not compared with the DAT files.")
+                   : tr("The DAT files took too long to read: the dump is not compared with them."));
+    return files;
+}
+
 } // namespace
 
-size_t DumpFindings::check(const uint8_t *image, size_t size, const BoardInfo &board, const Say &say)
+size_t DumpFindings::check(const uint8_t *image, size_t size, const BoardInfo &board, DatLoading *dats,
+                           const std::atomic<bool> &cancel, const Say &say)
 {
-    const ImageCheck c = check_image(image, size, board);
+    ImageCheck c = check_image(image, size, board);
+    if (!c.trimmed && !c.checksum_ok() && dats) {
+        const std::shared_ptr<const DatFiles> files = loaded(*dats, cancel, say);
+        if (const DatEntry *entry = files ? longest_listed_prefix(*files, image, size) : nullptr) {
+            say(tr("The DAT lists the first %1 bytes of this read as %2 (%3): saved at %4.")
+                    .arg(entry->size)
+                    .arg(entry->game, files->names[entry->dat])
+                    .arg(QString::fromStdString(rom_size_words(entry->size))));
+            c = check_image(image, entry->size, board, false);
+            prefix_from_dat = true;
+        }
+    }
     has_header = c.has_header;
     computed = c.computed;
     header_checksum = c.checksum;
-    trimmed = c.trimmed;
+    trimmed = c.trimmed || prefix_from_dat;
     if (c.trimmed)
         say(tr("Overdump: the image repeats past %1, where its checksum matches the header: saved at %1 (%2 "
                "bytes).")
@@ -72,15 +96,10 @@ void DumpFindings::compare(const CartInfo &cartridge, DatLoading *loading, const
     }
     if (!loading)
         return;
-    // Read while the cartridge was; a folder that still holds the reader back
-    // is not waited for long, nor once the user cancels.
-    const std::shared_ptr<const DatFiles> loaded = loading->wait(std::chrono::seconds(10), &cancel);
-    if (!loaded) {
-        say(cancel ? tr("Canceled by user: the dump is not compared with the DAT files.")
-                   : tr("The DAT files took too long to read: the dump is not compared with them."));
+    const std::shared_ptr<const DatFiles> files = loaded(*loading, cancel, say);
+    if (!files)
         return;
-    }
-    const DatFiles &dats = *loaded;
+    const DatFiles &dats = *files;
     for (const QString &problem : dats.problems)
         say(problem);
     if (dats.names.isEmpty())

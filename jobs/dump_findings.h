@@ -23,6 +23,7 @@ struct DumpFindings {
     uint16_t computed = 0;           // the checksum over the image, and the header's
     uint16_t header_checksum = 0;
     bool trimmed = false;            // an overdump, cut to its real size
+    bool prefix_from_dat = false;    // cut to the size of a DAT entry that lists its first bytes
     bool verified = false;           // a known-good dump has the same bytes
     bool known_dump_differs = false; // the identified title's known dump has other bytes
     QStringList known_as;            // what knows it: "Game (DAT name)", "Title (title table)"
@@ -33,7 +34,12 @@ struct DumpFindings {
 
     // The image as its board lays it out and sums it: the overdump and
     // checksum lines. Returns the size to save (an overdump's real size).
-    size_t check(const uint8_t *image, size_t size, const BoardInfo &board, const Say &say);
+    // Where the image's own bytes do not vouch for it (no trim, no matching
+    // checksum), the DAT files (when given; waited for a bounded time, no
+    // longer once `cancel` is set) may: an entry listing a prefix of the image
+    // is its size.
+    size_t check(const uint8_t *image, size_t size, const BoardInfo &board, DatLoading *dats,
+                 const std::atomic<bool> &cancel, const Say &say);
     // The file saved: its size and digests, and the line with its CRC-32.
     void saved(size_t size, const FileDigests &file, const Say &say);
     // Once the file is saved:

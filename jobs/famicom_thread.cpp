@@ -139,7 +139,7 @@ bool FamicomThread::read_into_file(int size, DatLoading *dats)
         save.flag_blank(buffer, size, say());
         return true;
     }
-    if (!save_file(file, findings.check(buffer, size_t(size), *board_, say())))
+    if (!save_file(file, findings.check(buffer, size_t(size), *board_, dats, cancel_requested, say())))
         return false;
     findings.compare(cartridge, dats, cancel_requested, say());
     return true;

@@ -48,6 +48,23 @@ bool repeats_past(const uint8_t *image, size_t size, size_t real)
     return std::equal(image + block, image + size, image);
 }
 
+// Whether past `real` the image shows its top part repeated whole, any number
+// of times, then a run of one byte to its end, as a board that leaves the
+// rest unmapped shows it (the run being open bus). Only for a `real` that the
+// header's size rounds up: over half of it and short of it.
+bool open_bus_past(const uint8_t *image, size_t size, size_t real, const BoardInfo &board)
+{
+    const uint8_t exponent = image[board.header_offset + header::rom_size];
+    const size_t said = exponent >= 7 && exponent <= 21 ? size_t(1024) << exponent : 0;
+    if (real <= said / 2 || real >= said)
+        return false;
+    const size_t power = power_below(real), top = real - power;
+    size_t at = real;
+    while (top != 0 && at + top <= size && std::equal(image + at, image + at + top, image + power))
+        at += top;
+    return at < size && std::all_of(image + at, image + size, [run = image[at]](uint8_t b) { return b == run; });
+}
+
 ImageCheck checked(const uint8_t *image, size_t size, const BoardInfo &board)
 {
     ImageCheck c;
@@ -64,14 +81,15 @@ ImageCheck checked(const uint8_t *image, size_t size, const BoardInfo &board)
 
 } // namespace
 
-ImageCheck check_image(const uint8_t *image, size_t size, const BoardInfo &board)
+ImageCheck check_image(const uint8_t *image, size_t size, const BoardInfo &board, bool trim)
 {
     // Without a checksum of its own there is no evidence to cut on; a flash
     // image is the whole flash, whatever its unused blocks hold.
-    if (board.checksum == ChecksumRule::none || board.checksum == ChecksumRule::nintendo_power)
+    if (!trim || board.checksum == ChecksumRule::none || board.checksum == ChecksumRule::nintendo_power)
         return checked(image, size, board);
     for (size_t real = step; real < size && real <= largest_reach(); real += step) {
-        if (real < board.header_offset + header::end || !repeats_past(image, size, real))
+        if (real < board.header_offset + header::end ||
+            !(repeats_past(image, size, real) || open_bus_past(image, size, real, board)))
             continue;
         ImageCheck c = checked(image, real, board);
         if (c.checksum_ok()) {

@@ -20,8 +20,14 @@ struct ImageCheck {
 struct BoardInfo;
 
 // Checked as the board lays the header out and sums its games. An image is
-// cut only on evidence: the bytes past a smaller size repeat the bytes before
-// it (the whole image over again, or its top part, as address lines mirror),
-// and the checksum over that size matches the header. Real sizes are looked
-// for up to the largest board's reach: a bounded number of passes over the image.
-ImageCheck check_image(const uint8_t *image, size_t size, const BoardInfo &board);
+// cut only on evidence: the bytes past a smaller size are what a board shows
+// past a cartridge of that size, and the checksum over that size matches the
+// header. What a board shows there: the bytes before it repeated (the whole
+// image over again, or its top part, as address lines mirror); or, on a board
+// that does not mirror all of it, its top part repeated whole any number of
+// times, then open bus to the end, a run of one byte (the value last driven,
+// or 0xFF). Open bus is taken only where the header's size rounds the
+// smaller one up (it is over half of it). Real sizes are looked for up to the
+// largest board's reach: a bounded number of passes over the image. With
+// `trim` false the image is checked as it is.
+ImageCheck check_image(const uint8_t *image, size_t size, const BoardInfo &board, bool trim = true);

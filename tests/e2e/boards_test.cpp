@@ -33,6 +33,10 @@ struct BoardCase {
     const char *checksum_said = nullptr;
     // What Read RAM and Write RAM say where no save job runs.
     const char *no_save = "This cartridge has no save RAM.";
+    // A header that rounds the ROM's size up: the size read, and the line
+    // that says the image is cut to the ROM's own.
+    uint32_t read_size = 0;
+    const char *overdump = nullptr;
 };
 
 // The lines Info adds for a Sufami Turbo with both slots filled.
@@ -134,6 +138,18 @@ const BoardCase boards[] = {
      nullptr, nullptr, ChecksumRule::nintendo_power, "npower", 0, 0, false, -1, nullptr, nullptr,
      "A Nintendo Power cartridge's save RAM is shared by the games in its flash, each seeing only its own blocks "
      "once it is mapped: no save job runs on it."},
+    // Boards that do not mirror: read at the header's size, past the ROM
+    // open bus (after Street Fighter II Turbo's top 512 KiB again), cut.
+    {"rockmanx", devsim::Board::lorom_2a0n, 0x180000, 0, 1, {"MMC Type: lorom", "ROM Size: 2048KB", "RAM Size: 0KB"},
+     nullptr, nullptr, ChecksumRule::mirrored, "rockmanx", 0, 0, false, -1, nullptr, nullptr,
+     "This cartridge has no save RAM.", 0x200000,
+     "Overdump: the image repeats past 12 Mbit, where its checksum matches the header: saved at 12 Mbit (1572864 "
+     "bytes)."},
+    {"sf2turbo", devsim::Board::hirom_3j0n, 0x280000, 0, 2, {"MMC Type: hirom", "ROM Size: 4096KB", "RAM Size: 0KB"},
+     nullptr, nullptr, ChecksumRule::mirrored, "sf2turbo", 0, 0, false, -1, nullptr, nullptr,
+     "This cartridge has no save RAM.", 0x400000,
+     "Overdump: the image repeats past 20 Mbit, where its checksum matches the header: saved at 20 Mbit (2621440 "
+     "bytes)."},
     // The Sufami Turbo: slot A's mini-cart as Info takes it; slot B's and the
     // BIOS picked by hand, their sizes following.
     {"sufami_a", devsim::Board::sufami, 0x80000, 0x2000, 16,
@@ -221,13 +237,15 @@ TEST_P(Boards, InfoDumpReadRamWriteRam)
     if (c.rom_row)
         choose(main->settings->romSizeBox, c.rom_row);
     ASSERT_EQ(main->settings->getMMCType(), c.mmc_type);
-    ASSERT_EQ(main->settings->getRomSize(), int(c.rom_size));
+    ASSERT_EQ(main->settings->getRomSize(), int(c.read_size ? c.read_size : c.rom_size));
     ASSERT_EQ(main->settings->getRamSize(), int(c.sram_size));
 
     const QString dump = file("game.sfc");
     QStringList said = dumped(dump, rom, c.checksum);
     if (c.checksum_said)
         said.replace(4, c.checksum_said);
+    if (c.overdump)
+        said.insert(4, c.overdump);
     EXPECT_EQ(run_job(main->dumpButton, dump), said);
     EXPECT_TRUE(contents(dump) == rom) << "the dump is the cartridge's ROM";
     expect_idle();

@@ -282,6 +282,47 @@ TEST_F(Cli, VerifyChecksAFileWithoutADevice)
     EXPECT_EQ(run({"verify", file("missing.sfc")}).status, 1);
 }
 
+// A read whose tail is neither a mirror nor open bus, and a DAT that lists
+// its first bytes: the dump, and a file checked with verify, are that prefix.
+TEST_F(Cli, ADatThatListsAPrefixOfTheReadDecidesItsSize)
+{
+    devsim::RomSpec recipe;
+    recipe.title = "PREFIX CART";
+    recipe.rom_size = 0x40000;
+    const QByteArray real = bytes(devsim::build_rom(recipe));
+    QByteArray read = real;
+    uint32_t state = 3;
+    for (int i = 0; i < 0x40000; ++i) {
+        state = state * 1103515245u + 12345u;
+        read.append(char(state >> 16));
+    }
+    ASSERT_TRUE(write_file(file("long.sfc"), read));
+    ASSERT_TRUE(write_file(file("set.dat"), known_dat(real, "Set", "Prefix Cart (World)", "Prefix Cart (World).sfc")));
+    const QString line =
+        "The DAT lists the first 262144 bytes of this read as Prefix Cart (World) (Set): saved at 2 Mbit.";
+    sram.clear();
+    MOUNT_OR_SKIP(volume, {"--board=lorom", "--rom=" + volume.path("long.sfc")});
+
+    Outcome r = run({"dump", file("dump.sfc"), "--rom-size", "4 Mbit", "--board", "lorom", "--dat", file("set.dat"),
+                     "--json"});
+    QJsonObject json = json_of(r);
+    expect_envelope(json, "dump", 0, "success");
+    EXPECT_TRUE(r.err.contains(line)) << qPrintable(r.err);
+    EXPECT_EQ(json["size"].toInt(), 0x40000);
+    EXPECT_EQ(json["overdump_trimmed"], QJsonValue(true));
+    EXPECT_EQ(json["verified"], QJsonValue(true));
+    EXPECT_TRUE(contents(file("dump.sfc")) == real);
+
+    r = run({"verify", file("long.sfc"), "--dat", file("set.dat")});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
+    EXPECT_TRUE(r.out.contains(line)) << qPrintable(r.out.join('\n'));
+    EXPECT_TRUE(r.out.contains(crc_line(real)));
+    // Without the DAT the read is kept whole, flagged.
+    r = run({"verify", file("long.sfc")});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_TRUE(r.out.contains(crc_line(read))) << qPrintable(r.out.join('\n'));
+}
+
 // --output-dir: the dump is named after the title, then after its DAT entry
 // once verified; a file of either name is replaced only with --force.
 TEST_F(Cli, ADumpNamedAsItsDatEntryNamesIt)

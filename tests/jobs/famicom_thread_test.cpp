@@ -868,6 +868,105 @@ TEST_F(Job, DumpsAreComparedWithKnownGoodDumps)
     EXPECT_EQ(out.errors.back(), 1) << "said, not a failure";
 }
 
+// A read whose tail is neither a mirror nor open bus: its own bytes do not
+// vouch for it, but a loaded DAT that lists its first bytes does, and the
+// file is that prefix. Without the DAT, or with a SHA-1 that differs, it is
+// kept whole and flagged.
+TEST_F(Job, ADatDecidesThePrefixWhereTheImageDoesNot)
+{
+    devsim::RomSpec recipe;
+    recipe.title = "TAIL CART";
+    const std::vector<uint8_t> real = devsim::build_rom(recipe); // 8 Mbit, its header says so
+    devsim::DeviceConfig config;
+    config.rom = real;
+    uint32_t state = 7; // what the board shows past it: neither mirror nor open bus
+    for (size_t i = 0; i < 0x100000; ++i) {
+        state = state * 1103515245u + 12345u;
+        config.rom.push_back(uint8_t(state >> 16));
+    }
+    plug(config);
+    const QString crc = QString::number(crc32_buffer(real.data(), real.size()), 16);
+    const QString sha1 = QCryptographicHash::hash(bytes(real), QCryptographicHash::Sha1).toHex();
+    const auto dat = [](const QString &sha1_given, const QString &crc_given) {
+        return QString("<datafile><header><name>Prefix Set</name></header><game name=\"Tail Cart (World)\">"
+                       "<rom name=\"Tail Cart (World).sfc\" size=\"1048576\" crc=\"%1\" sha1=\"%2\"/></game>"
+                       "</datafile>")
+            .arg(crc_given, sha1_given)
+            .toUtf8();
+    };
+    ASSERT_TRUE(QDir().mkpath(dat_folder()));
+    const QString dump = dir.filePath("tail.sfc");
+    const struct {
+        const char *what;
+        QByteArray dat; // empty: none
+        bool cut;
+    } cases[] = {
+        {"a DAT lists the first 8 Mbit", dat(sha1, crc), true},
+        {"... without a SHA-1", dat(QString(), crc), true},
+        {"... with another SHA-1", dat(QString(40, 'e'), crc), false},
+        {"no DAT", QByteArray(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dat_folder() + "/prefix.dat");
+        if (!c.dat.isEmpty())
+            write_file(dat_folder() + "/prefix.dat", c.dat);
+        out.lines.clear();
+        run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x200000, 0x2000);
+        EXPECT_EQ(out.errors.back(), 1);
+        if (c.cut) {
+            EXPECT_EQ(out.lines.filter("The DAT lists"),
+                      QStringList{"The DAT lists the first 1048576 bytes of this read as Tail Cart (World) (Prefix Set): "
+                                  "saved at 8 Mbit."});
+            EXPECT_TRUE(read_file(dump) == bytes(real)) << qPrintable(out.lines.join('\n'));
+            EXPECT_EQ(out.lines.filter("Checksum: OK").size(), 1) << qPrintable(out.lines.join('\n'));
+            EXPECT_TRUE(out.lines.contains("Verified: Tail Cart (World) (Prefix Set)"));
+            EXPECT_TRUE(worker.findings.trimmed);
+        } else {
+            EXPECT_TRUE(out.lines.filter("The DAT lists").isEmpty());
+            EXPECT_TRUE(read_file(dump) == bytes(config.rom));
+            EXPECT_EQ(out.lines.filter("Checksum: MISMATCH").size(), 1) << qPrintable(out.lines.join('\n'));
+            EXPECT_FALSE(worker.findings.trimmed);
+        }
+    }
+}
+
+// The boards that do not mirror read at their headers' sizes: the open bus
+// past the cartridge (held or 0xFF), after Street Fighter II Turbo's repeated
+// top part, is cut on the same evidence as a mirror and said the same way.
+TEST_F(Job, OpenBusTailsOfBoardsThatDoNotMirrorAreCut)
+{
+    const struct {
+        const char *preset;
+        devsim::Board board;
+        int header_size;
+        const char *line;
+    } cases[] = {
+        {"rockmanx", devsim::Board::lorom_2a0n, 0x200000,
+         "Overdump: the image repeats past 12 Mbit, where its checksum matches the header: saved at 12 Mbit (1572864 "
+         "bytes)."},
+        {"sf2turbo", devsim::Board::hirom_3j0n, 0x400000,
+         "Overdump: the image repeats past 20 Mbit, where its checksum matches the header: saved at 20 Mbit (2621440 "
+         "bytes)."},
+    };
+    for (const auto &c : cases) {
+        for (const devsim::OpenBus open_bus : {devsim::OpenBus::held, devsim::OpenBus::pulled_up}) {
+            SCOPED_TRACE(std::string(c.preset) + (open_bus == devsim::OpenBus::held ? " held" : " 0xFF"));
+            unplug_all();
+            devsim::DeviceConfig config = shaped(c.preset);
+            config.open_bus = open_bus;
+            plug(config);
+            const QString dump = dir.filePath("tail.sfc");
+            out.lines.clear();
+            run(FamicomThread::RomDump, c.board, dump, c.header_size, 0);
+            EXPECT_EQ(out.errors.back(), 1);
+            EXPECT_TRUE(out.lines.contains(c.line)) << qPrintable(out.lines.join('\n'));
+            EXPECT_EQ(out.lines.filter("Checksum: OK").size(), 1);
+            EXPECT_TRUE(read_file(dump) == bytes(config.rom));
+        }
+    }
+}
+
 // "Verify the data after writing": the save is read back and compared; a
 // cell that did not take fails the job.
 TEST_F(Job, VerifyAfterWriteCatchesABadWrite)

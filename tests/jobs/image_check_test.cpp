@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 constexpr uint32_t mbit = 0x20000;
@@ -97,4 +99,73 @@ TEST(ImageCheck, ChecksumRightWrongAndOutOfReach)
     c = check_image(good.data(), 0x4000, lorom);
     EXPECT_FALSE(c.has_header);
     EXPECT_FALSE(c.checksum_ok());
+}
+
+// A board that leaves the rest of its header's size unmapped: past the real
+// size the image shows the top part repeated whole (none, once or more), then
+// open bus to the end, a run of one byte: the byte last driven, or 0xFF. Cut
+// on the same evidence as a mirror, and only where the header's size rounds
+// the real one up.
+TEST(ImageCheck, OpenBusTailsAreCutOnTheSameEvidence)
+{
+    // The header's ROM size byte set, and the byte sum kept: a payload byte in
+    // the first MiB, which every rule counts once, takes the difference.
+    const auto say_size = [](std::vector<uint8_t> &rom, uint8_t exponent) {
+        const int delta = exponent - rom[0x7FC0 + 0x17];
+        rom[0x7FC0 + 0x17] = exponent;
+        size_t at = 0x1000;
+        while (rom[at] < std::abs(delta) || rom[at] > 255 - std::abs(delta))
+            ++at;
+        rom[at] = uint8_t(rom[at] - delta);
+    };
+    const auto read_as = [](const std::vector<uint8_t> &rom, size_t size, size_t top_repeats, int run) {
+        std::vector<uint8_t> image(rom);
+        size_t power = 1;
+        while (power * 2 <= rom.size())
+            power *= 2;
+        for (size_t n = 0; n < top_repeats; ++n)
+            image.insert(image.end(), rom.begin() + long(power), rom.end());
+        image.resize(size, uint8_t(run < 0 ? image.back() : run)); // held: the byte read just before
+        return image;
+    };
+    const struct {
+        const char *what;
+        uint32_t real, header_exponent, dumped; // sizes in Mbit
+        size_t top_repeats;
+        int run; // -1: the byte last driven
+        bool cut;
+    } cases[] = {
+        {"Rockman X: 12 Mbit, then open bus held", 12, 0x0B, 16, 0, -1, true},
+        {"Rockman X: 12 Mbit, then 0xFF", 12, 0x0B, 16, 0, 0xFF, true},
+        {"Street Fighter II Turbo: 20 Mbit, its top 4 Mbit again, then open bus", 20, 0x0C, 32, 1, -1, true},
+        {"... then 0x00", 20, 0x0C, 32, 1, 0x00, true},
+        {"the top part twice, then open bus", 10, 0x0B, 16, 2, 0x55, true},
+        {"open bus straight after 20 Mbit", 20, 0x0C, 32, 0, 0xFF, true},
+        // The header's size must round the real one up: over half of it.
+        {"12 Mbit under a header of 32", 12, 0x0C, 32, 0, 0xFF, false},
+        {"12 Mbit under a header of 12: no rounding", 12, 0x0A, 16, 0, 0xFF, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> rom = cartridge(c.real * mbit);
+        say_size(rom, uint8_t(c.header_exponent));
+        const std::vector<uint8_t> image = read_as(rom, c.dumped * mbit, c.top_repeats, c.run);
+        const ImageCheck check = check_image(image.data(), image.size(), lorom);
+        EXPECT_EQ(check.trimmed, c.cut);
+        EXPECT_EQ(check.size, c.cut ? rom.size() : image.size());
+        EXPECT_TRUE(check_image(rom.data(), rom.size(), lorom).checksum_ok()) << "the cartridge's own checksum holds";
+    }
+
+    // A tail whose value changes part way is no open bus, and a checksum that
+    // does not match the shorter size is no evidence.
+    std::vector<uint8_t> rom = cartridge(12 * mbit); // its header says 16 Mbit
+    std::vector<uint8_t> two_runs = read_as(rom, 16 * mbit, 0, 0xFF);
+    two_runs[14 * mbit] = 0xFE;
+    EXPECT_FALSE(check_image(two_runs.data(), two_runs.size(), lorom).trimmed);
+    std::vector<uint8_t> spoiled = cartridge(12 * mbit, true);
+    spoiled = read_as(spoiled, 16 * mbit, 0, 0xFF);
+    EXPECT_FALSE(check_image(spoiled.data(), spoiled.size(), lorom).trimmed);
+    // A board's image checked as it is, without cutting.
+    const std::vector<uint8_t> tail = read_as(rom, 16 * mbit, 0, 0xFF);
+    EXPECT_EQ(check_image(tail.data(), tail.size(), lorom, false).size, tail.size());
 }
