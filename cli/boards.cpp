@@ -37,11 +37,16 @@ QJsonArray list_chips()
 {
     QJsonArray chips;
     QStringList seen;
-    print_line(QStringLiteral("%1 %2").arg(QStringLiteral("Chip"), -29).arg(QStringLiteral("Read as")));
+    print_line(QStringLiteral("%1 %2").arg(QStringLiteral("Chip"), -43).arg(QStringLiteral("Read as")));
     for (size_t i = 0; i < chip_count; ++i) {
         const ChipInfo &chip = chip_table[i];
         const bool any_other = i + 1 == chip_count;
-        const QString name = any_other ? QStringLiteral("any other") : QLatin1String(chip.name);
+        // A record a game code decides is named with it: a chip byte's
+        // cartridges may be read by one board or none, as their code says.
+        const QString name = any_other       ? QStringLiteral("any other")
+                             : chip.game_code ? QStringLiteral("%1 (game code %2)")
+                                                    .arg(QLatin1String(chip.name), QLatin1String(chip.game_code))
+                                              : QLatin1String(chip.name);
         if (!chip.name || seen.contains(name))
             continue;
         seen << name;
@@ -49,7 +54,7 @@ QJsonArray list_chips()
         const QString read_as = board                        ? QLatin1String(board->profile_name)
                                 : chip.board == map_mode_board ? QStringLiteral("LOROM or HIROM, as the map mode says")
                                                                : QStringLiteral("no board: refused unless one is given");
-        print_line(QStringLiteral("%1 %2").arg(name, -29).arg(read_as));
+        print_line(QStringLiteral("%1 %2").arg(name, -43).arg(read_as));
         chips.append(QJsonObject{{QStringLiteral("name"), name},
                                  {QStringLiteral("board"), board                          ? QJsonValue(read_as)
                                                            : chip.board == map_mode_board ? QStringLiteral("map mode")
@@ -78,12 +83,12 @@ const BoardInfo *board_option(const QString &name)
 
 int list_boards(const Arguments &arguments)
 {
-    print_line(QStringLiteral("%1 %2 %3").arg(QStringLiteral("Board"), -9).arg(QStringLiteral("ROM up to"), -10).arg(
+    print_line(QStringLiteral("%1 %2 %3").arg(QStringLiteral("Board"), -12).arg(QStringLiteral("ROM up to"), -10).arg(
         QStringLiteral("Save RAM up to")));
     QJsonArray boards;
     for (const BoardInfo &board : board_table) {
         print_line(QStringLiteral("%1 %2 %3")
-                       .arg(QLatin1String(board.profile_name), -9)
+                       .arg(QLatin1String(board.profile_name), -12)
                        .arg(QString::fromStdString(size_words(board.rom_reach, true)), -10)
                        .arg(board.sram_reach ? QString::fromStdString(size_words(board.sram_reach, false))
                                              : QStringLiteral("None")));

@@ -134,6 +134,11 @@ TEST_F(Cli, CoprocessorBoardsAndChipsNoBoardReads)
     EXPECT_TRUE(chips.contains(QJsonObject{{"name", "ST018"}, {"board", QJsonValue()}}));
     EXPECT_TRUE(chips.contains(QJsonObject{{"name", "CX4"}, {"board", "CX4"}}));
     EXPECT_TRUE(chips.contains(QJsonObject{{"name", "DSP"}, {"board", "map mode"}}));
+    // The data pack slot cartridges a board reads, by their game codes, and the others.
+    EXPECT_TRUE(chips.contains(QJsonObject{{"name", "Satellaview data pack slot (game code ZDBJ)"}, {"board", "DATAPACK"}}));
+    EXPECT_TRUE(chips.contains(QJsonObject{{"name", "Satellaview data pack slot (game code Z\?\?\?)"}, {"board", QJsonValue()}}));
+    EXPECT_TRUE(chips.contains(QJsonObject{{"name", "Satellaview BS-X"}, {"board", "BSX"}}));
+    EXPECT_TRUE(chips.contains(QJsonObject{{"name", "Nintendo Power (game code MENU)"}, {"board", "NPOWER"}}));
 }
 
 // The Sufami Turbo on the command line: Info takes slot A's mini-cart; --board
