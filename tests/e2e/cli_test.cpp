@@ -186,14 +186,20 @@ TEST_F(Cli, SufamiTurboPartsPickedWithBoard)
     EXPECT_TRUE(contents(file("a.srm")) == pattern(0x2000, 1)) << "slot A's save untouched";
 }
 
-// The data pack board and the BS-X read by their layouts; Nintendo Power's
-// whole flash, and its save jobs refused by name.
-TEST_F(Cli, DataPackBsxAndNintendoPower)
+// Headers that lie and boards with slots, as Info finds them: the boards that
+// do not mirror, read at their headers' sizes and cut; Yuyu no Quiz de
+// Go!Go! as LoROM; the data pack board and the BS-X by their layouts, their
+// saves round-tripping; Nintendo Power's whole flash, its save jobs refused
+// by name.
+TEST_F(Cli, HeadersThatLieAndBoardsWithSlots)
 {
     const struct {
         const char *preset;
         const char *board;
-    } cases[] = {{"derby96", "DATAPACK"}, {"bsx", "BSX"}, {"npower", "NPOWER"}};
+        int read_size;
+    } cases[] = {{"rockmanx", "LOROM", 0x200000}, {"sf2turbo", "HIROM", 0x400000}, {"yuyu", "LOROM", 0x100000},
+                 {"derby96", "DATAPACK", 0x300000}, {"soundnovel", "DATAPACK", 0x300000},
+                 {"bsx", "BSX", 0x100000},        {"npower", "NPOWER", 0x400000}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.preset);
         const devsim::RomSpec recipe = devsim::preset_named(c.preset)->recipe;
@@ -201,20 +207,30 @@ TEST_F(Cli, DataPackBsxAndNintendoPower)
         plug(recipe, {});
         const QJsonObject info = QJsonDocument::fromJson(run({"info", "--json"}).out.join('\n').toUtf8()).object();
         EXPECT_EQ(info["cartridge"].toObject()["board"].toString(), c.board);
+        EXPECT_EQ(info["profile"].toObject()["rom_size"].toInt(), c.read_size);
         Outcome r = run({"dump", file("game.sfc")});
         EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
-        EXPECT_TRUE(contents(file("game.sfc")) == rom);
+        EXPECT_TRUE(contents(file("game.sfc")) == rom) << "the cartridge's own bytes, whatever was read";
+        if (recipe.sram_size) {
+            ASSERT_TRUE(write_file(file("fresh.srm"), pattern(int(recipe.sram_size), 10)));
+            r = run({"write-save", file("fresh.srm")});
+            EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
+            sram = pattern(int(recipe.sram_size), 10);
+        }
         r = run({"read-save", file("game.srm")});
         if (recipe.sram_size) {
             EXPECT_EQ(r.status, 0);
             EXPECT_TRUE(contents(file("game.srm")) == sram);
-        } else {
+        } else if (QString(c.board) == "NPOWER") {
             EXPECT_EQ(r.status, 1);
             EXPECT_TRUE(r.out.contains("A Nintendo Power cartridge's save RAM is shared by the games in its flash, "
                                        "each seeing only its own blocks once it is mapped: no save job runs on it."))
                 << qPrintable(r.out.join('\n'));
         }
         ASSERT_TRUE(volume.unmount());
+        if (recipe.sram_size) {
+            EXPECT_TRUE(contents(file("cart.srm")) == sram) << "the save written is in the cartridge";
+        }
     }
 }
 
