@@ -43,15 +43,17 @@ uint32_t within_reach(uint32_t size, uint32_t reach, const ComboItem (&items)[N]
 // A cartridge of slots: each part, with the board that reads it.
 void print_parts(const CartInfo &info, const std::function<void(const QString &)> &print)
 {
-    for (const SlotPart &part : info.parts) {
+    for (size_t i = 0; i < info.parts.size(); ++i) {
+        const SlotPart &part = info.parts[i];
         const QLatin1String board(find_board(part.board)->profile_name);
-        if (&part == &info.parts.front())
+        const QChar slot('A' + char(i - 1)); // the base unit first, then slots A and B
+        if (i == 0)
             print(tr("Base unit: %1, BIOS %2KB (%3)").arg(part.title.trimmed()).arg(part.romSize / 1024).arg(board));
         else if (!part.present)
-            print(tr("Slot %1: empty (%2)").arg(QChar(board.back())).arg(board));
+            print(tr("Slot %1: empty (%2)").arg(slot).arg(board));
         else
             print(tr("Slot %1: %2, ROM %3KB, RAM %4KB (%5)")
-                      .arg(QChar(board.back()))
+                      .arg(slot)
                       .arg(part.title.trimmed())
                       .arg(part.romSize / 1024)
                       .arg(part.ramSize / 1024)
