@@ -300,7 +300,6 @@ constexpr Window bsx_map[] = {
     {0x40, 0x4F, 0x0000, 0xFFFF, slot_rom, 0, 0x10000, -1, 0x0F, -1, true},
     {0xC0, 0xCF, 0x0000, 0xFFFF, slot_rom, 0, 0x10000, -1, 0x0F, -1, true},
 };
-constexpr uint32_t bsx_psram_size = 0x80000;
 
 // Nintendo Power: the MX15001's registers at 00:2400-2407 (bank 00 only).
 // Registers 0-2 hold its state: how far the wake-up sequence has come,
