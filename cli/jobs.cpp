@@ -9,6 +9,7 @@
 #include "common/boards.h"
 #include "common/size_text.h"
 #include "devlink/devlink.h"
+#include "jobs/dat_name.h"
 #include "jobs/famicom_thread.h"
 #include "jobs/job_log.h"
 #include "jobs/job_request.h"
@@ -18,9 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -64,22 +62,6 @@ int refused(const QStringList &lines, int status)
     return status;
 }
 
-// A DAT's name for a file may only name a file in the folder given.
-bool plain_file_name(const QString &name)
-{
-    return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) &&
-           std::none_of(name.begin(), name.end(), [](QChar c) {
-               return c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c);
-           });
-}
-
-// Whether something answers to the name: a file, a folder, or a link, even one to nothing.
-bool taken(const QString &name)
-{
-    const QFileInfo there(name);
-    return there.exists() || there.isSymLink();
-}
-
 // The file a dump into --output-dir goes to, named after the cartridge's
 // title; "" (said why) when that name is taken and may not be replaced.
 QString output_file(const Arguments &request, const CartInfo &cartridge)
@@ -99,68 +81,16 @@ QString output_file(const Arguments &request, const CartInfo &cartridge)
     return file;
 }
 
-// Gives `from` the name `to`, in place of whatever has that name; false, with the reason, when it cannot.
-bool rename_over(const QString &from, const QString &to, QString *why)
-{
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::u8path(from.toStdString()), std::filesystem::u8path(to.toStdString()),
-                            error);
-    if (error)
-        *why = QString::fromLocal8Bit(error.message().c_str());
-    return !error;
-}
-
-// A verified dump in --output-dir takes the name its DAT entry gives it. What
-// answers to that name is compared as a file, not as a string: on a volume
-// that does not tell case apart (FAT), a name that differs from the dump's in
-// case alone is the dump itself, which is then renamed through a name of its
-// own (told to rename in place, such a volume may keep the old case). Anything
-// else of that name is replaced only with --force, and whole, by the rename.
+// A verified dump in --output-dir takes the name its DAT entry gives it, as a
+// cartridge image (.sfc); anything else of that name only with --force.
 void take_dat_name(const Arguments &request, QString &file, const QString &dat_name)
 {
     if (dat_name.isEmpty())
         return;
-    if (!plain_file_name(dat_name)) {
-        print_line(QStringLiteral("The DAT's name for this file is no plain file name: the dump keeps its name."));
-        return;
-    }
-    const QDir folder(request.output_dir);
-    const QString named = folder.absoluteFilePath(dat_name), ours = QFileInfo(file).fileName();
-    if (dat_name == ours)
-        return;
-    bool itself = false;
-    if (taken(named)) {
-        const QStringList entries = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        itself = !entries.contains(dat_name) && dat_name.compare(ours, Qt::CaseInsensitive) == 0;
-        if (!itself && same_file(named, file)) {
-            print_line(QStringLiteral("%1 is the dump itself under another name: the dump keeps its name.")
-                           .arg(shown_name(named)));
-            return;
-        }
-        if (!itself && !request.force) {
-            print_line(QStringLiteral("%1 is there already: the dump keeps its name (give --force to replace it).")
-                           .arg(shown_name(named)));
-            return;
-        }
-    }
-    QString why;
-    bool renamed = false;
-    if (itself) {
-        const QString between = unused_name(file + QStringLiteral(".renaming"), QString());
-        if (rename_over(file, between, &why)) {
-            renamed = rename_over(between, named, &why);
-            if (!renamed)
-                rename_over(between, file, &why);
-        }
-    } else {
-        renamed = rename_over(file, named, &why);
-    }
-    if (!renamed) {
-        print_line(QStringLiteral("The dump could not be renamed to %1 (%2): it keeps its name.").arg(shown_name(named), why));
-        return;
-    }
-    file = named;
-    print_line(QStringLiteral("Renamed as the DAT names it: %1").arg(shown_name(named)));
+    const QString name = dat_name_with_suffix(dat_name, QStringLiteral("sfc"));
+    if (rename_as_dat_names(file, name, request.force, print_line) == Renamed::taken)
+        print_line(QStringLiteral("%1 is there already: the dump keeps its name (give --force to replace it).")
+                       .arg(shown_name(QFileInfo(file).dir().absoluteFilePath(name))));
 }
 
 // What is known of a job that has not run: its file, and nothing else.

@@ -23,6 +23,39 @@ QJsonValue hex_or_null(const QByteArray &digest)
     return digest.isEmpty() ? QJsonValue() : QJsonValue(QString::fromLatin1(digest.toHex()));
 }
 
+// Why a DAT entry with the dump's CRC is no match; "" for a match.
+QString reason(DatWord::Kind kind)
+{
+    switch (kind) {
+    case DatWord::match:
+        return {};
+    case DatWord::size_differs:
+        return QStringLiteral("size_differs");
+    case DatWord::sha1_differs:
+        return QStringLiteral("sha1_differs");
+    case DatWord::crc_only:
+        return QStringLiteral("crc_only");
+    }
+    return {};
+}
+
+// What the DAT entries with the dump's CRC say: the matches, and the near misses with why.
+void dat_words_json(const DumpFindings &findings, QJsonArray &matches, QJsonArray &near)
+{
+    for (const DatWord &w : findings.dat_words) {
+        QJsonObject word{{QStringLiteral("game"), w.game},
+                         {QStringLiteral("dat"), w.dat},
+                         {QStringLiteral("dat_name"), w.dat_name},
+                         {QStringLiteral("size"), w.size ? QJsonValue(qint64(w.size)) : QJsonValue()}};
+        if (w.kind == DatWord::match) {
+            matches.append(word);
+        } else {
+            word[QStringLiteral("reason")] = reason(w.kind);
+            near.append(word);
+        }
+    }
+}
+
 } // namespace
 
 int finish(const Arguments &arguments, int status, QJsonObject result)
@@ -49,9 +82,10 @@ int finish(const Arguments &arguments, int status, QJsonObject result)
 QJsonObject dump_json(const DumpFindings &findings, const QString &file)
 {
     const bool saved = findings.saved_size > 0;
-    QJsonArray known;
+    QJsonArray known, matches, near;
     for (const QString &what : findings.known_as)
         known.append(what);
+    dat_words_json(findings, matches, near);
     return {
         {QStringLiteral("file"), file},
         {QStringLiteral("size"), saved ? QJsonValue(qint64(findings.saved_size)) : QJsonValue()},
@@ -68,6 +102,10 @@ QJsonObject dump_json(const DumpFindings &findings, const QString &file)
         {QStringLiteral("verified"), saved ? QJsonValue(findings.verified) : QJsonValue()},
         {QStringLiteral("known_as"), known},
         {QStringLiteral("dat_file"), findings.dat_file.isEmpty() ? QJsonValue() : QJsonValue(findings.dat_file)},
+        {QStringLiteral("dat_file_from"),
+         findings.dat_file_from.isEmpty() ? QJsonValue() : QJsonValue(findings.dat_file_from)},
+        {QStringLiteral("dat_matches"), matches},
+        {QStringLiteral("near_misses"), near},
         {QStringLiteral("known_dump_differs"), findings.known_dump_differs},
     };
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTextStream>
 #include <QXmlStreamReader>
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <mutex>
 
 #ifdef Q_OS_UNIX
@@ -75,8 +77,13 @@ struct OneDat {
 bool read_logiqx(QIODevice &device, OneDat &dat, QString *reason, const std::atomic<bool> *stop)
 {
     QXmlStreamReader xml(&device);
-    if (!xml.readNextStartElement() || xml.name() != QLatin1String("datafile")) {
-        *reason = xml.hasError() ? xml.errorString() : tr("not a DAT file of known dumps");
+    if (!xml.readNextStartElement()) {
+        // Whatever it is, the XML parser's own words ("Start tag expected.") would not say.
+        *reason = tr("it is neither logiqx XML nor clrmamepro text");
+        return false;
+    }
+    if (xml.name() != QLatin1String("datafile")) {
+        *reason = tr("it is XML, but no logiqx DAT: it begins with <%1>, not <datafile>").arg(one_line(xml.name().toString()));
         return false;
     }
     QString game;
@@ -99,10 +106,12 @@ bool read_logiqx(QIODevice &device, OneDat &dat, QString *reason, const std::ato
             DatEntry e;
             e.game = game;
             e.file = file_name(a.value(QLatin1String("name")).toString());
+            e.has_size = a.hasAttribute(QLatin1String("size"));
             e.size = a.value(QLatin1String("size")).toUInt(&size_ok);
             e.crc = a.value(QLatin1String("crc")).toUInt(&crc_ok, 16);
             e.sha1 = QByteArray::fromHex(a.value(QLatin1String("sha1")).toLatin1());
-            if (size_ok && crc_ok)
+            // A size that is no number (or past 4 GiB) is no cartridge's: passed over.
+            if (crc_ok && (size_ok || !e.has_size))
                 dat.entries.push_back(e);
         }
     }
@@ -227,7 +236,7 @@ bool read_clrmamepro(QIODevice &device, OneDat &dat, QString *reason, const std:
     QString game;
     std::vector<DatEntry> roms;
     DatEntry rom;
-    bool has_size = false, has_crc = false;
+    bool size_fits = true, has_crc = false;
     for (;;) {
         if (stopped(stop)) {
             *reason = tr("not read to its end");
@@ -242,7 +251,7 @@ bool read_clrmamepro(QIODevice &device, OneDat &dat, QString *reason, const std:
                 *reason = tr("the \")\" at line %1 closes nothing").arg(tokens.token_line);
                 return false;
             }
-            if (in_rom() && has_size && has_crc) {
+            if (in_rom() && size_fits && has_crc) {
                 roms.push_back(rom);
             } else if (in_game()) {
                 for (DatEntry &e : roms) {
@@ -268,7 +277,8 @@ bool read_clrmamepro(QIODevice &device, OneDat &dat, QString *reason, const std:
                 roms.clear();
             } else if (in_rom()) {
                 rom = DatEntry();
-                has_size = has_crc = false;
+                rom.has_size = has_crc = false;
+                size_fits = true;
             }
             continue;
         }
@@ -288,7 +298,8 @@ bool read_clrmamepro(QIODevice &device, OneDat &dat, QString *reason, const std:
             // A rom past 4 GiB is no cartridge's: passed over, as the XML reader does.
             const qulonglong size = value.toULongLong(&ok);
             rom.size = quint32(size);
-            has_size = ok && size <= 0xFFFFFFFFu;
+            rom.has_size = true;
+            size_fits = ok && size <= 0xFFFFFFFFu;
         } else if (in_rom() && key == QLatin1String("crc")) {
             ok = value.size() <= 8 && is_hex(value);
             rom.crc = value.toUInt(nullptr, 16);
@@ -313,16 +324,15 @@ bool read_clrmamepro(QIODevice &device, OneDat &dat, QString *reason, const std:
 }
 
 // Reads one DAT of either format into dats, named after its header or else
-// `fallback`; false, with the reason, when it cannot. The device is read as
+// its `file` (as lines name it); false, with the reason, when it cannot. The device is read as
 // it comes, never whole.
-bool read_dat(QIODevice &device, const QString &fallback, DatFiles &dats, QString *reason,
-              const std::atomic<bool> *stop)
+bool read_dat(QIODevice &device, const QString &file, DatFiles &dats, QString *reason, const std::atomic<bool> *stop)
 {
     if (!device.isSequential() && device.size() > largest_read) {
         *reason = tr("too large for a DAT file");
         return false;
     }
-    OneDat dat{one_line(fallback), {}};
+    OneDat dat{one_line(QFileInfo(file).completeBaseName()), {}};
     const bool read = is_clrmamepro(device.peek(4096)) ? read_clrmamepro(device, dat, reason, stop)
                                                        : read_logiqx(device, dat, reason, stop);
     if (!read)
@@ -333,6 +343,7 @@ bool read_dat(QIODevice &device, const QString &fallback, DatFiles &dats, QStrin
         dats.entries.push_back(std::move(e));
     }
     dats.names << dat.name;
+    dats.files << one_line(file);
     return true;
 }
 
@@ -417,7 +428,7 @@ void read_zip(const QByteArray &bytes, const QString &shown, DatFiles &dats, con
         } else if (zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(i), 0)) {
             ZipMember text(file, stat.size);
             if (text.open(QIODevice::ReadOnly) &&
-                read_dat(text, QFileInfo(name).completeBaseName(), dats, &reason, stop))
+                read_dat(text, QFileInfo(shown).fileName() + QLatin1Char('/') + name, dats, &reason, stop))
                 continue;
             reason = with_device_error(reason, text);
         } else {
@@ -438,7 +449,7 @@ void read_file(const QString &path, const QString &shown, DatFiles &dats, const 
     QString reason;
     if (open_regular_file(file, &reason)) {
         if (!path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
-            if (read_dat(file, QFileInfo(path).completeBaseName(), dats, &reason, stop))
+            if (read_dat(file, QFileInfo(path).fileName(), dats, &reason, stop))
                 return;
         } else if (file.size() > largest_read) {
             reason = tr("too large for a DAT file");
@@ -464,10 +475,11 @@ void read_file(const QString &path, const QString &shown, DatFiles &dats, const 
     dats.problems << tr("DAT file %1 cannot be read: %2").arg(shown, reason);
 }
 
-// Sorted so that matching_entries can look a CRC up.
+// Sorted so that matching_entries can look a CRC up; entries of one CRC keep
+// the order they were read in, so that what they say comes the same every time.
 void sort_by_crc(std::vector<DatEntry> &entries)
 {
-    std::sort(entries.begin(), entries.end(), [](const DatEntry &a, const DatEntry &b) { return a.crc < b.crc; });
+    std::stable_sort(entries.begin(), entries.end(), [](const DatEntry &a, const DatEntry &b) { return a.crc < b.crc; });
 }
 
 // What the folder holds now: its DAT files, their sizes and times.
@@ -583,6 +595,7 @@ std::shared_ptr<const DatFiles> load_dat_files(QStringList folders, const std::a
             all->entries.push_back(e);
         }
         all->names += one->names;
+        all->files += one->files;
         all->problems += one->problems;
     }
     sort_by_crc(all->entries);
@@ -621,4 +634,72 @@ std::shared_ptr<const DatFiles> DatLoading::wait(std::chrono::milliseconds limit
         ready_.wait_for(lock, std::chrono::milliseconds(50));
     }
     return files_;
+}
+
+QString dat_label(const DatFiles &dats, int dat)
+{
+    const QString &name = dats.names[dat], &file = dats.files[dat];
+    return name == one_line(QFileInfo(file).completeBaseName()) ? file : tr("%1, %2").arg(name, file);
+}
+
+namespace {
+
+bool no_intro_style(const QString &game)
+{
+    return !game.contains(QLatin1String(")("));
+}
+
+bool is_preferred(const DatFiles &dats, int dat, const QString &preferred)
+{
+    return !preferred.isEmpty() &&
+           (dats.files[dat].contains(preferred, Qt::CaseInsensitive) || dats.names[dat] == preferred);
+}
+
+} // namespace
+
+void naming_order(const DatFiles &dats, std::vector<const DatEntry *> &entries, const QString &preferred)
+{
+    const auto rank = [&](const DatEntry *e) {
+        return std::make_tuple(!is_preferred(dats, e->dat, preferred), !no_intro_style(e->game));
+    };
+    std::stable_sort(entries.begin(), entries.end(), [&](const DatEntry *a, const DatEntry *b) {
+        if (rank(a) != rank(b))
+            return rank(a) < rank(b);
+        const int by_file = dats.files[a->dat].compare(dats.files[b->dat], Qt::CaseInsensitive);
+        if (by_file != 0)
+            return by_file < 0;
+        return a->dat != b->dat ? a->dat < b->dat : a < b;
+    });
+}
+
+const DatEntry *naming_entry(const DatFiles &dats, std::vector<const DatEntry *> entries, const QString &preferred)
+{
+    naming_order(dats, entries, preferred);
+    const auto named = std::find_if(entries.begin(), entries.end(), [](const DatEntry *e) { return !e->file.isEmpty(); });
+    return named == entries.end() ? nullptr : *named;
+}
+
+namespace {
+
+const QString preferred_key = QStringLiteral("dat/preferred");
+// Set once, before any job starts.
+QString preferred_this_run;
+bool preferred_given = false;
+
+} // namespace
+
+QString preferred_dat()
+{
+    return preferred_given ? preferred_this_run : QSettings().value(preferred_key).toString();
+}
+
+void prefer_dat_for_this_run(const QString &name)
+{
+    preferred_this_run = name;
+    preferred_given = true;
+}
+
+void remember_preferred_dat(const QString &name)
+{
+    QSettings().setValue(preferred_key, name);
 }

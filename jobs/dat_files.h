@@ -23,14 +23,21 @@ struct DatEntry {
     quint32 size = 0;
     quint32 crc = 0;
     QByteArray sha1; // 20 bytes; empty when the DAT gives none
-    int dat = 0;     // index into DatFiles::names
+    int dat = 0;     // index into DatFiles::names and DatFiles::files
+    bool has_size = true; // some DATs give a CRC alone
 };
 
 struct DatFiles {
     QStringList names;    // of the DATs read: their header's name, else the file's (or the zip member's)
+    QStringList files;    // the file each was read from: "set.dat", or "sets.zip/set.dat" for a zip's member
     QStringList problems; // one line for each file, zip member or folder that could not be read
-    std::vector<DatEntry> entries; // sorted by CRC
+    std::vector<DatEntry> entries; // sorted by CRC, in the order the DATs were read and list them
 };
+
+// A DAT as lines name it: its header's name and its file ("Set, set.dat"),
+// or its file alone where its header gives no name. Two DATs often share a
+// header's name (No-Intro's and TOSEC's SNES sets do); never their file.
+QString dat_label(const DatFiles &dats, int dat);
 
 // The folder where the user keeps DAT files.
 QString dat_folder();
@@ -68,13 +75,15 @@ private:
     std::thread reader_; // last: it starts once the rest is made
 };
 
-// An entry with the dump's CRC-32, compared with the dump: the same, or a
-// near miss (a bad read, an overdump, or another revision of the game).
+// An entry with the dump's CRC-32, compared with the dump: the same, a
+// near miss (a bad read, an overdump, or another revision of the game), or
+// an entry that gives nothing but the CRC to compare.
 struct SameCrc {
     const DatEntry *entry;
     bool size_differs;
     bool sha1_differs; // the entry gives a SHA-1 that is not the dump's: always so when the size differs
-    bool same() const { return !size_differs && !sha1_differs; }
+    bool crc_only;     // the entry gives neither size nor SHA-1: a CRC alone never proves a dump
+    bool same() const { return !size_differs && !sha1_differs && !crc_only; }
 };
 
 // Every entry with the dump's CRC-32, compared. `sha1` is asked for only when
@@ -87,7 +96,7 @@ std::vector<SameCrc> entries_with_crc(const DatFiles &dats, quint32 crc, quint32
     for (auto it = std::lower_bound(dats.entries.begin(), dats.entries.end(), crc,
                                     [](const DatEntry &e, quint32 c) { return e.crc < c; });
          it != dats.entries.end() && it->crc == crc; ++it) {
-        const bool size_differs = it->size != size;
+        const bool size_differs = it->has_size && it->size != size;
         bool sha1_differs = false;
         if (!it->sha1.isEmpty()) {
             // Bytes of another length never have the same SHA-1: the dump's is not needed.
@@ -99,13 +108,13 @@ std::vector<SameCrc> entries_with_crc(const DatFiles &dats, quint32 crc, quint32
                 sha1_differs = it->sha1 != digest;
             }
         }
-        found.push_back({&*it, size_differs, sha1_differs});
+        found.push_back({&*it, size_differs, sha1_differs, !it->has_size && it->sha1.isEmpty()});
     }
     return found;
 }
 
-// The entries that are this dump: the same CRC and size, and the same SHA-1
-// where the entry gives one.
+// The entries that are this dump: the same CRC and size (where the entry
+// gives one), and the same SHA-1 where the entry gives one, one of the two at least.
 template <typename Sha1>
 std::vector<const DatEntry *> matching_entries(const DatFiles &dats, quint32 crc, quint32 size, Sha1 sha1)
 {
@@ -124,3 +133,21 @@ std::vector<SameCrc> near_misses(const DatFiles &dats, quint32 crc, quint32 size
     found.erase(std::remove_if(found.begin(), found.end(), [](const SameCrc &e) { return e.same(); }), found.end());
     return found;
 }
+
+// Which of the entries that are a dump names its file, the same every time
+// whatever the DATs' order on disk: first an entry of the DAT the user
+// prefers (`preferred`: its file's name, or its zip's, holds it in any case, or its
+// header's name is it), then one named in No-Intro's style ("Game (USA)
+// (Rev 1)", each flag in parentheses of its own with a blank between, which
+// TOSEC's "Game (1995)(Publisher)(US)" never has), then the DATs in the order
+// of their files' names, each in its own order. Sorts `entries` so.
+void naming_order(const DatFiles &dats, std::vector<const DatEntry *> &entries, const QString &preferred);
+// The first of them, in that order, that gives a file name; nullptr for none.
+const DatEntry *naming_entry(const DatFiles &dats, std::vector<const DatEntry *> entries, const QString &preferred);
+
+// The DAT whose names a dump takes first: the one sfc-cli's --prefer-dat
+// names for this run, else the one chosen in the window (remembered in its
+// settings), else "" for none.
+QString preferred_dat();
+void prefer_dat_for_this_run(const QString &name);
+void remember_preferred_dat(const QString &name);

@@ -52,8 +52,10 @@ size_t DumpFindings::check(const uint8_t *image, size_t size, const BoardInfo &b
     header_checksum = c.checksum;
     trimmed = c.trimmed || prefix_from_dat;
     if (c.trimmed)
-        say(tr("Overdump: the image repeats past %1, where its checksum matches the header: saved at %1 (%2 "
-               "bytes).")
+        say((checks_only ? tr("Overdump: the image repeats past %1, where its checksum matches the header: a dump "
+                              "would be saved at %1 (%2 bytes).")
+                         : tr("Overdump: the image repeats past %1, where its checksum matches the header: saved at %1 "
+                              "(%2 bytes)."))
                 .arg(QString::fromStdString(rom_size_words(uint32_t(c.size))))
                 .arg(c.size));
     no_checksum = c.no_checksum;
@@ -123,10 +125,18 @@ void DumpFindings::compare(const CartInfo &cartridge, DatLoading *loading, const
         if (left_out > 0)
             say(tr("... and %1 more.").arg(left_out));
     };
-    const std::vector<const DatEntry *> found = matching_entries(dats, digests.crc, saved_size, digest);
+    const auto word = [&](DatWord::Kind kind, const DatEntry *entry) {
+        dat_words.push_back({kind, entry->game, dats.files[entry->dat], dats.names[entry->dat],
+                             entry->has_size ? entry->size : 0});
+        return tr("%1 (%2)").arg(entry->game, dat_label(dats, entry->dat));
+    };
+    // In the order that picks the name, so that the lines and the name agree, every time.
+    const QString preferred = preferred_dat();
+    std::vector<const DatEntry *> found = matching_entries(dats, digests.crc, saved_size, digest);
+    naming_order(dats, found, preferred);
     QSet<QString> known(known_as.begin(), known_as.end());
     for (const DatEntry *entry : found) {
-        const QString as = tr("%1 (%2)").arg(entry->game, dats.names[entry->dat]);
+        const QString as = word(DatWord::match, entry);
         say_once(tr("Verified: %1").arg(as));
         if (!known.contains(as)) {
             known << as;
@@ -134,32 +144,41 @@ void DumpFindings::compare(const CartInfo &cartridge, DatLoading *loading, const
         }
     }
     say_left_out();
-    for (const DatEntry *entry : found) {
-        if (!entry->file.isEmpty()) {
-            dat_file = entry->file;
-            say(tr("The DAT's name for this file: %1").arg(dat_file));
-            break;
+    if (const DatEntry *named = naming_entry(dats, found, preferred)) {
+        dat_file = named->file;
+        dat_file_from = dats.files[named->dat];
+        say(tr("The DAT's name for this file: %1").arg(dat_file));
+    }
+    const bool in_a_dat = !found.empty();
+    verified = verified || in_a_dat;
+    // The same CRC with another size or SHA-1: said, as it is likely a bad
+    // read of this very game, or another revision of it. An entry that gives
+    // the CRC alone is said too, but never proves the dump.
+    left_out = 0;
+    std::vector<SameCrc> near = near_misses(dats, digests.crc, saved_size, digest);
+    std::stable_sort(near.begin(), near.end(), [&](const SameCrc &a, const SameCrc &b) {
+        return dats.files[a.entry->dat].compare(dats.files[b.entry->dat], Qt::CaseInsensitive) < 0;
+    });
+    for (const SameCrc &miss : near) {
+        if (miss.crc_only) {
+            const QString game = word(DatWord::crc_only, miss.entry);
+            if (!in_a_dat)
+                say_once(tr("CRC matches %1, which lists no size or SHA-1.").arg(game));
+        } else if (miss.size_differs) {
+            const QString game = word(DatWord::size_differs, miss.entry);
+            if (!in_a_dat)
+                say_once(tr("CRC matches %1, but the DAT lists %2 bytes and the dump has %3: an overdump, or "
+                            "another revision.")
+                             .arg(game)
+                             .arg(miss.entry->size)
+                             .arg(saved_size));
+        } else {
+            const QString game = word(DatWord::sha1_differs, miss.entry);
+            if (!in_a_dat)
+                say_once(tr("CRC matches %1, but the SHA-1 differs: a bad read, or another revision.").arg(game));
         }
     }
-    if (!found.empty()) {
-        verified = true;
-        return;
-    }
-    // The same CRC with another size or SHA-1: said, as it is likely a bad
-    // read of this very game, or another revision of it.
-    const std::vector<SameCrc> near = near_misses(dats, digests.crc, saved_size, digest);
-    for (const SameCrc &miss : near) {
-        const QString game = tr("%1 (%2)").arg(miss.entry->game, dats.names[miss.entry->dat]);
-        if (miss.size_differs)
-            say_once(tr("CRC matches %1, but the DAT lists %2 bytes and the dump has %3: an overdump, or another "
-                        "revision.")
-                         .arg(game)
-                         .arg(miss.entry->size)
-                         .arg(saved_size));
-        else
-            say_once(tr("CRC matches %1, but the SHA-1 differs: a bad read, or another revision.").arg(game));
-    }
     say_left_out();
-    if (near.empty())
+    if (!in_a_dat && near.empty())
         say(tr("Not in the loaded DAT files."));
 }

@@ -10,11 +10,23 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct BoardInfo;
 struct CartInfo;
 
+// What one DAT entry with the dump's CRC says of it.
+struct DatWord {
+    enum Kind { match, size_differs, sha1_differs, crc_only };
+    Kind kind;
+    QString game;
+    QString dat;      // the DAT's file ("set.dat", "sets.zip/set.dat")
+    QString dat_name; // its header's name, or its file's
+    quint32 size;     // the size it lists; 0 for none
+};
+
 struct DumpFindings {
+    bool checks_only = false;        // set before check(): a file checked, which nothing is saved from
     uint32_t saved_size = 0;         // bytes saved: the real size of an overdump
     FileDigests digests;             // of the file saved
     bool has_header = false;         // the image reaches its header
@@ -26,8 +38,10 @@ struct DumpFindings {
     bool prefix_from_dat = false;    // cut to the size of a DAT entry that lists its first bytes
     bool verified = false;           // a known-good dump has the same bytes
     bool known_dump_differs = false; // the identified title's known dump has other bytes
-    QStringList known_as;            // what knows it: "Game (DAT name)", "Title (title table)"
+    QStringList known_as;            // what knows it: "Game (DAT name, DAT file)", "Title (title table)"
     QString dat_file;                // the file name a DAT gives it; "" when none knows it
+    QString dat_file_from;           // the DAT (its file) that gives that name
+    std::vector<DatWord> dat_words;  // every DAT entry with its CRC: the matches in naming order, then the rest
 
     // A checksum that does not match: the image is flagged.
     bool checksum_disputed() const { return !checksum_ok && !no_checksum; }

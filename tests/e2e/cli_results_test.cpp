@@ -264,7 +264,7 @@ TEST_F(Cli, VerifyChecksAFileWithoutADevice)
     ASSERT_TRUE(write_file(file("one.dat"), known_dat(good, "Set", "Good Cart (World)", "Good Cart (World).sfc")));
     Outcome r = run({"verify", file("good.sfc"), "--dat", file("one.dat")});
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.out.contains("Verified: Good Cart (World) (Set)")) << qPrintable(r.out.join('\n'));
+    EXPECT_TRUE(r.out.contains("Verified: Good Cart (World) (Set, one.dat)")) << qPrintable(r.out.join('\n'));
 
     // Known to 30 DATs: the first ten are named, the rest counted; the JSON names all.
     ASSERT_TRUE(QDir().mkpath(file("many")));
@@ -275,7 +275,7 @@ TEST_F(Cli, VerifyChecksAFileWithoutADevice)
     r = run({"verify", file("good.sfc"), "--dat", file("many"), "--json"});
     EXPECT_EQ(r.status, 0);
     const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.filter(QRegularExpression("^Verified: Good Cart \\(World\\) \\(Set \\d\\d\\)$")).size(), 10)
+    EXPECT_EQ(lines.filter(QRegularExpression("^Verified: Good Cart \\(World\\) \\(Set \\d\\d, \\d\\d\\.dat\\)$")).size(), 10)
         << qPrintable(r.err);
     EXPECT_TRUE(lines.contains("... and 20 more.")) << qPrintable(r.err);
     EXPECT_EQ(QJsonDocument::fromJson(r.raw).object()["known_as"].toArray().size(), 30);

@@ -53,7 +53,7 @@ TEST_F(Cli, DumpReadSaveAndWriteSaveFilesByteForByte)
     Outcome r = run({"dump", dump, "--dat", file("dats")});
     EXPECT_EQ(r.status, 0) << qPrintable(r.err);
     QStringList expected = dumped(dump, rom);
-    expected.insert(expected.size() - 1, "Verified: CLI Cart (World) (CLI Set)");
+    expected.insert(expected.size() - 1, "Verified: CLI Cart (World) (CLI Set, cli.dat)");
     expected.insert(expected.size() - 1, "The DAT's name for this file: x.sfc");
     EXPECT_EQ(r.out, expected);
     EXPECT_TRUE(r.err.isEmpty()) << "no progress where standard error is no terminal";

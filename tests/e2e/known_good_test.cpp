@@ -48,7 +48,7 @@ TEST_F(EndToEnd, ADumpIsCheckedTrimmedAndVerified)
                            "Overdump: the image repeats past 10 Mbit, where its checksum matches the header: saved at "
                            "10 Mbit (1310720 bytes).",
                            checksum_line(rom), "Save file success." + name, crc_line(rom),
-                           "Verified: Known Good Cart (World) (E2E Set)",
+                           "Verified: Known Good Cart (World) (E2E Set, e2e.dat)",
                            "The DAT's name for this file: Known Good Cart (World).sfc", ">Success!"}));
     EXPECT_TRUE(contents(name) == rom) << "saved at its real size";
     expect_idle();

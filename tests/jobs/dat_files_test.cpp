@@ -540,3 +540,100 @@ TEST(DatFiles, AReaderStopsWhenToldAndIsWaitedFor)
     DatLoading loading({dir.path()});
     EXPECT_EQ(loading.wait(std::chrono::minutes(1), &cancelled), nullptr) << "no wait once cancelled";
 }
+
+// No-Intro's and TOSEC's SNES sets call themselves alike: each DAT is told
+// by its file (and a zip's member), and the entry that names a dump is the
+// same whatever the files are called: the preferred DAT's, else the one
+// named in No-Intro's style, else the first file by name.
+TEST(DatFiles, DatsOfOneHeaderNameAreToldApartAndNameADumpTheSameEveryTime)
+{
+    const QString set = "Nintendo - Super Nintendo Entertainment System";
+    const Rom no_intro{"Lo Test (USA)", 0x80000, 0x0badf00d, sha1_of('a')};
+    const Rom tosec{"Lo Test (1995)(Me)(US)", 0x80000, 0x0badf00d, sha1_of('a')};
+    const QByteArray tosec_text = QString("clrmamepro ( name \"%1\" )\ngame ( name \"%2\" rom ( name \"%2.bin\" "
+                                          "size 524288 crc 0badf00d sha1 %3 ) )\n")
+                                      .arg(set, tosec.game, tosec.sha1)
+                                      .toUtf8();
+    const struct {
+        const char *what;
+        QString no_intro_file, tosec_file; // the TOSEC one zipped, as "archive.zip/member.dat"
+        QString preferred;
+        QString names; // the chosen entry's file name
+        QStringList labels;
+    } cases[] = {
+        {"TOSEC's file first by name", "z-snes.dat", "a-tosec.zip/snes.dat", "", "Lo Test (USA).sfc",
+         {set + ", a-tosec.zip/snes.dat", set + ", z-snes.dat"}},
+        {"No-Intro's file first by name", "a-snes.dat", "z-tosec.zip/snes.dat", "", "Lo Test (USA).sfc",
+         {set + ", a-snes.dat", set + ", z-tosec.zip/snes.dat"}},
+        {"TOSEC's preferred, by its zip's name in another case", "a-snes.dat", "z-tosec.zip/snes.dat", "TOSEC",
+         "Lo Test (1995)(Me)(US).bin", {set + ", a-snes.dat", set + ", z-tosec.zip/snes.dat"}},
+        {"a header's name prefers both alike", "z-snes.dat", "a-tosec.zip/snes.dat", set, "Lo Test (USA).sfc",
+         {set + ", a-tosec.zip/snes.dat", set + ", z-snes.dat"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        write_file(dir.filePath(c.no_intro_file), logiqx(set, {no_intro}));
+        write_file(dir.filePath(c.tosec_file.section('/', 0, 0)), zip({{c.tosec_file.section('/', 1), tosec_text}}));
+        const std::shared_ptr<const DatFiles> dats = load_dat_files({dir.path()});
+        ASSERT_TRUE(dats->problems.isEmpty()) << qPrintable(dats->problems.join('\n'));
+        QStringList labels;
+        for (int i = 0; i < dats->names.size(); ++i)
+            labels << dat_label(*dats, i);
+        EXPECT_EQ(labels, c.labels);
+        const std::vector<const DatEntry *> found =
+            matching_entries(*dats, 0x0badf00d, 0x80000, [] { return QByteArray::fromHex(sha1_of('a').toLatin1()); });
+        ASSERT_EQ(found.size(), 2u);
+        const DatEntry *named = naming_entry(*dats, found, c.preferred);
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(named->file, c.names);
+    }
+
+    // Two DATs in one style: the first file by its name, in any case.
+    QTemporaryDir dir;
+    write_file(dir.filePath("B.dat"), logiqx("Set B", {{"Game B (USA)", 0x80000, 0x0badf00d, ""}}));
+    write_file(dir.filePath("a.dat"), logiqx("Set A", {{"Game A (USA)", 0x80000, 0x0badf00d, ""}}));
+    const std::shared_ptr<const DatFiles> dats = load_dat_files({dir.path()});
+    const DatEntry *named = naming_entry(*dats, matching_entries(*dats, 0x0badf00d, 0x80000, [] { return QByteArray(); }),
+                                         QString());
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->game, "Game A (USA)");
+}
+
+// Some DATs give a rom's CRC alone: such entries are kept, found by their
+// CRC, and never taken for the dump. One that gives a SHA-1 without a size
+// still proves it by the SHA-1. A text file that is no DAT says so.
+TEST(DatFiles, EntriesWithACrcAloneAreKeptButProveNothing)
+{
+    QTemporaryDir dir;
+    write_file(dir.filePath("crc.dat"), "<datafile><header><name>CRC Set</name></header>"
+                                        "<game name=\"Crc Only (USA)\"><rom name=\"c.sfc\" crc=\"12345678\"/></game>"
+                                        "<game name=\"No Size (USA)\"><rom name=\"s.sfc\" crc=\"12345678\" sha1=\"" +
+                                            sha1_of('d').toLatin1() +
+                                            "\"/></game>"
+                                            "<game name=\"Bad Size\"><rom name=\"b.sfc\" size=\"big\" crc=\"12345678\"/>"
+                                            "</game></datafile>");
+    write_file(dir.filePath("crc-text.dat"), "clrmamepro ( name \"Text CRC Set\" )\n"
+                                             "game ( name \"Text Crc Only\" rom ( name t.sfc crc 12345678 ) )\n"
+                                             "game ( name \"Too Large\" rom ( name l.sfc size 4294967296 crc 12345678 ) )\n");
+    write_file(dir.filePath("readme.dat"), "These are the DATs I keep.\nSee the web site for more.\n");
+    write_file(dir.filePath("feed.xml"), "<?xml version=\"1.0\"?><rss><channel/></rss>");
+    const std::shared_ptr<const DatFiles> dats = load_dat_files({dir.path()});
+    EXPECT_EQ(dats->problems,
+              QStringList({"DAT file feed.xml cannot be read: it is XML, but no logiqx DAT: it begins with <rss>, not "
+                           "<datafile>",
+                           "DAT file readme.dat cannot be read: it is neither logiqx XML nor clrmamepro text"}));
+
+    const auto sha1 = [] { return QByteArray::fromHex(sha1_of('d').toLatin1()); };
+    QStringList seen;
+    for (const SameCrc &e : entries_with_crc(*dats, 0x12345678, 0x40000, sha1))
+        seen << QString("%1: %2").arg(e.entry->game, e.same() ? "the dump" : e.crc_only ? "CRC alone" : "a near miss");
+    seen.sort();
+    EXPECT_EQ(seen, QStringList({"Crc Only (USA): CRC alone", "No Size (USA): the dump", "Text Crc Only: CRC alone"}));
+    const std::vector<const DatEntry *> found = matching_entries(*dats, 0x12345678, 0x40000, sha1);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->game, "No Size (USA)");
+    EXPECT_EQ(matching_entries(*dats, 0x12345678, 0x40000, [] { return QByteArray::fromHex(sha1_of('e').toLatin1()); })
+                  .size(),
+              0u);
+}

@@ -835,7 +835,7 @@ TEST_F(Job, DumpsAreComparedWithKnownGoodDumps)
     run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x40000, 0x2000);
     EXPECT_EQ(out.errors.back(), 1);
     EXPECT_TRUE(out.lines.filter("DAT file broken.dat cannot be read: ").size() == 1) << qPrintable(out.lines.join('\n'));
-    EXPECT_EQ(out.lines.filter("Verified: "), QStringList{"Verified: Test Cart (World) (Test Set (2026))"});
+    EXPECT_EQ(out.lines.filter("Verified: "), QStringList{"Verified: Test Cart (World) (Test Set (2026), good.dat)"});
     EXPECT_TRUE(worker.findings.verified);
 
     EXPECT_TRUE(out.lines.contains("The DAT's name for this file: Test Cart (World).sfc"));
@@ -845,12 +845,12 @@ TEST_F(Job, DumpsAreComparedWithKnownGoodDumps)
     // another size, or with another SHA-1.
     QFile::remove(dat_folder() + "/good.dat");
     run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x40000, 0x2000);
-    EXPECT_EQ(out.lines.last(), "CRC matches Near Miss (Near Set), but the DAT lists 131072 bytes and the dump has "
+    EXPECT_EQ(out.lines.last(), "CRC matches Near Miss (Near Set, near.xml), but the DAT lists 131072 bytes and the dump has "
                                 "262144: an overdump, or another revision.");
     EXPECT_FALSE(worker.findings.verified);
     write_file(dat_folder() + "/near.xml", dat("Near Set", "Near Miss", 0x40000, crc, QString(40, 'e')));
     run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x40000, 0x2000);
-    EXPECT_EQ(out.lines.last(), "CRC matches Near Miss (Near Set), but the SHA-1 differs: a bad read, or another "
+    EXPECT_EQ(out.lines.last(), "CRC matches Near Miss (Near Set, near.xml), but the SHA-1 differs: a bad read, or another "
                                 "revision.");
     EXPECT_FALSE(worker.findings.verified);
     write_file(dat_folder() + "/near.xml", dat("Near Set", "Other Game", 0x40000, "00000000", QString()));
@@ -1181,7 +1181,7 @@ TEST_F(Job, DatFilesThatAreNoRegularFilesAreNamedAndNeverWaitedFor)
     EXPECT_TRUE(out.lines.contains("DAT file fifo.dat cannot be read: " + fifo + " is not a regular file."))
         << qPrintable(out.lines.join('\n'));
     EXPECT_TRUE(out.lines.contains("DAT file link.xml cannot be read: " + dat_folder() + "/link.xml is not a regular file."));
-    EXPECT_EQ(out.lines.filter("Verified"), QStringList{"Verified: Two  Lines (Set Two)"});
+    EXPECT_EQ(out.lines.filter("Verified"), QStringList{"Verified: Two  Lines (Set Two, twice.dat)"});
 }
 
 // The simulated SPC7110 holds the script to 00:4834: the board's script with
