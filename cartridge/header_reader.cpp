@@ -231,8 +231,8 @@ bool identifyCartridge(uint8_t *area, CartInfo &info, int wanted_board)
         copy_row(*row, info);
         return true;
     }
-    info.year = QStringLiteral("unknow");
-    info.publisher = QStringLiteral("unknow");
+    info.year = QLatin1String(unknown_field);
+    info.publisher = QLatin1String(unknown_field);
     info.name.clear();
     info.romCrc = 0;
     info.headerCrc = 0;

@@ -27,6 +27,9 @@ enum class PackSlot {
     holds_data,
 };
 
+// What the header path says of a year or a publisher it cannot know.
+inline constexpr char unknown_field[] = "unknow";
+
 struct CartInfo {
     QString title;
     QString year;

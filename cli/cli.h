@@ -32,7 +32,10 @@ struct Arguments {
     QStringList dat_folders; // folders or single DAT files
     QString passes;     // how many times a dump reads the cartridge: "" for once
     QString output_dir; // a dump named after the cartridge (or its DAT entry) in this folder
-    bool force = false; // a file of that name may be replaced
+    bool force = false; // a file of that name may be replaced, a backup of another cartridge written
+    QStringList files;  // every argument: verify's files and folders, saves' title
+    bool rename = false; // verify: a verified file takes its DAT's name
+    QString backup;     // write-save: the backed-up save's number or file
 };
 
 int list_devices(const Arguments &arguments);
@@ -48,8 +51,10 @@ int run_cartridge_job(int kind, const Arguments &arguments);
 int run_update(const Arguments &arguments);
 // What the program assumes of the device, checked on the one at hand.
 int run_doctor(const Arguments &arguments);
-// A dump's checks on a file, with no device.
+// A dump's checks on files and folders of them, with no device.
 int run_verify(const Arguments &arguments);
+// The saves kept before a write replaced them.
+int list_saves(const Arguments &arguments);
 
 // The version of the JSON fields README.md documents.
 constexpr int json_format = 1;

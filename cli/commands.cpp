@@ -112,6 +112,13 @@ QJsonValue crc_or_null(uint32_t crc)
     return crc ? QJsonValue(QStringLiteral("0x%1").arg(crc, 8, 16, QLatin1Char('0'))) : QJsonValue();
 }
 
+// A field of the cartridge's record as data: what the record cannot know (the
+// console's "unknow", an empty name) is null.
+QJsonValue known_or_null(const QString &value)
+{
+    return value.isEmpty() || value == QLatin1String(unknown_field) ? QJsonValue() : QJsonValue(value);
+}
+
 QJsonObject to_json(const InfoOutcome &outcome, const Profile &profile)
 {
     QJsonObject json;
@@ -133,9 +140,9 @@ QJsonObject to_json(const InfoOutcome &outcome, const Profile &profile)
             title.chop(1);
         cartridge[QStringLiteral("source")] = c.headerCrc ? QStringLiteral("table") : QStringLiteral("header");
         cartridge[QStringLiteral("title")] = title;
-        cartridge[QStringLiteral("year")] = c.year;
-        cartridge[QStringLiteral("publisher")] = c.publisher;
-        cartridge[QStringLiteral("name")] = c.name;
+        cartridge[QStringLiteral("year")] = known_or_null(c.year);
+        cartridge[QStringLiteral("publisher")] = known_or_null(c.publisher);
+        cartridge[QStringLiteral("name")] = known_or_null(c.name);
         cartridge[QStringLiteral("board")] = board ? QString::fromLatin1(board->profile_name) : QString();
         cartridge[QStringLiteral("chip")] =
             c.chip.name().empty()

@@ -66,14 +66,26 @@ QString mount_options(const QString &root)
     return {};
 }
 
+// Bytes as a person reads them: MB or GB (10^6, 10^9), one decimal.
+QString megabytes(qint64 bytes)
+{
+    return bytes >= 1000000000 ? QStringLiteral("%1 GB").arg(bytes / 1e9, 0, 'f', 1)
+                               : QStringLiteral("%1 MB").arg(bytes / 1e6, 0, 'f', 1);
+}
+
+// The simulated device's own file system, which stands in for the real one's FAT.
+const QLatin1String simulated_type("fuse.sfc-devsim");
+
 void volume_checks(const QString &root, std::vector<Check> &checks)
 {
     const QStorageInfo volume(root);
     const QString type = QString::fromLatin1(volume.fileSystemType());
-    checks.push_back(check(QStringLiteral("file system"),
-                           type.contains(QLatin1String("fat"), Qt::CaseInsensitive) ||
-                               type.contains(QLatin1String("msdos")) || type == QLatin1String("fuse.sfc-devsim"),
-                           type, QStringLiteral("a FAT volume")));
+    const bool fat = type.contains(QLatin1String("fat"), Qt::CaseInsensitive) || type.contains(QLatin1String("msdos"));
+    checks.push_back(check(QStringLiteral("file system"), fat || type == simulated_type,
+                           type == simulated_type ? type + QStringLiteral(" (the simulated device; a real device's "
+                                                                          "volume is FAT: vfat or msdos)")
+                                                  : type,
+                           QStringLiteral("a FAT volume (vfat or msdos)")));
     const QString options = mount_options(root);
     checks.push_back(options.isEmpty()
                          ? Check{QStringLiteral("mount options"), Verdict::unknown, QString(), QStringLiteral("rw")}
@@ -97,7 +109,8 @@ void volume_checks(const QString &root, std::vector<Check> &checks)
     checks.push_back(here.bytesAvailable() < 0
                          ? Check{QStringLiteral("free space here"), Verdict::unknown, QString(), QString()}
                          : check(QStringLiteral("free space here"), here.bytesAvailable() >= largest_dump,
-                                 QString::number(here.bytesAvailable()), QStringLiteral(">= %1").arg(largest_dump)));
+                                 megabytes(here.bytesAvailable()),
+                                 QStringLiteral("at least %1, for the largest dump").arg(megabytes(largest_dump))));
 }
 
 void identity_checks(std::vector<Check> &checks)

@@ -13,6 +13,7 @@
 #include "jobs/famicom_thread.h"
 #include "jobs/job_log.h"
 #include "jobs/job_request.h"
+#include "jobs/save_backups.h"
 #include "jobs/user_files.h"
 
 #include <QDir>
@@ -125,6 +126,15 @@ int run_job(int kind, const Arguments &request, QJsonObject &result)
     if (!apply_options(kind, request, profile))
         return exit_usage;
     QString file = is_standard_output(request.file) ? request.file : QFileInfo(request.file).absoluteFilePath();
+    SaveBackup backup;
+    if (!request.backup.isEmpty()) {
+        QString why;
+        if (!find_backup(request.backup, backup, &why)) {
+            complain(why + QStringLiteral(" (sfc-cli saves lists them)"));
+            return exit_usage;
+        }
+        file = backup.file;
+    }
     result = nothing_known(kind, file);
     if (kind == FamicomThread::RomDump)
         result[QStringLiteral("passes")] = passes;
@@ -160,6 +170,7 @@ int run_job(int kind, const Arguments &request, QJsonObject &result)
             break;
         }
         apply_options(kind, request, profile);
+        name_logged_cartridge(file_title(outcome.cartridge));
         if (!request.output_dir.isEmpty()) {
             file = output_file(request, outcome.cartridge);
             if (file.isEmpty())
@@ -181,9 +192,14 @@ int run_job(int kind, const Arguments &request, QJsonObject &result)
     order.dat_folders = request.dat_folders;
     order.passes = passes;
     order.chip = profile.chip;
+    order.other_cartridge_ok = request.force;
     const QString script = job_script(order, print_line);
     if (script.isEmpty())
         return refused({}, exit_failed);
+    if (backup.number)
+        print_line(QStringLiteral("The save backed up from %1 at %2 (backup %3) goes back into the cartridge.")
+                       .arg(backup.title, backup.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                       .arg(backup.number));
 
     FamicomThread job;
     cancel_on_signals(&job.cancel_requested);
@@ -211,6 +227,8 @@ int run_job(int kind, const Arguments &request, QJsonObject &result)
         return exit_signalled + caught_signal();
     if (job.no_device)
         return exit_no_device;
+    if (job.save.other_cartridge)
+        complain(QStringLiteral("give --force to write a backup of another cartridge's save all the same"));
     if (ended != 1)
         return exit_failed;
     const bool disputed = kind == FamicomThread::RomDump

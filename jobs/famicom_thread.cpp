@@ -94,7 +94,8 @@ bool FamicomThread::run_job()
 bool FamicomThread::write_save()
 {
     const ReadSave read_save = [this](uint8_t *into) { return read_save_into(into); };
-    bool written = save.load(file_name, buffer, ram_size, say()) &&
+    bool written = (other_cartridge_ok || save.for_this_cartridge(file_name, cartridge, say())) &&
+                   save.load(file_name, buffer, ram_size, say()) &&
                    save.back_up(read_save, cartridge, ram_size, say()) && run_script(kind);
     if (written) {
         say_hidden_save();

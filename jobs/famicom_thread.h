@@ -25,6 +25,8 @@ public:
     // How many times a dump reads the cartridge; its file is written only
     // when every read agrees with the first.
     int passes = 1;
+    // A save write may write a backup of another cartridge's save (the user said so).
+    bool other_cartridge_ok = false;
 
     // What the last job found out; read once its run has finished.
     bool no_device = false;  // no device was found

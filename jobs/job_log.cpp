@@ -2,6 +2,8 @@
 
 #include "jobs/data_folder.h"
 
+#include "cartridge/console_lines.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
@@ -30,6 +32,15 @@ QString chosen;
 // The log open now, and the file whose trouble has been said.
 std::unique_ptr<QFile> open_log;
 QString trouble_said_for;
+// The job being logged, and its header line until its first line is written.
+bool in_job = false;
+QString header_program, header_command, header_device, header_cartridge;
+bool header_due = false;
+
+QString stamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "));
+}
 
 // Opens `path` for appending, never waiting in the open or in a write (a FIFO
 // would wait for a reader, and then for it to read): only a regular file is
@@ -127,8 +138,34 @@ QString job_log_file()
                : chosen;
 }
 
+void begin_logged_job(const QString &program, const QString &command, const QString &device,
+                      const QString &cartridge)
+{
+    in_job = header_due = true;
+    header_program = program;
+    header_command = command;
+    header_device = device;
+    header_cartridge = cartridge;
+}
+
+void name_logged_cartridge(const QString &cartridge)
+{
+    header_cartridge = cartridge;
+}
+
+void end_logged_job()
+{
+    in_job = header_due = false;
+}
+
 QString log_line(const QString &text)
 {
+    if (!in_job)
+        return QString();
+    if (text == QLatin1String(console_rule)) {
+        end_logged_job();
+        return QString();
+    }
     const QString path = job_log_file();
     QString why;
     // The day's file is made with its folder, and a new one begins at
@@ -140,15 +177,24 @@ QString log_line(const QString &text)
         else
             why = tr("its folder cannot be made");
     }
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "));
     QString lines = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (lines.endsWith(QLatin1Char('\n')))
         lines.chop(1);
     QByteArray bytes;
+    // One line of its own, its fields apart, and the job's own lines after it.
+    if (header_due)
+        bytes += (stamp() + tr("==== %1: %2 | device: %3 | cartridge: %4")
+                                .arg(header_program, header_command,
+                                     header_device.isEmpty() ? tr("not known yet") : header_device,
+                                     header_cartridge.isEmpty() ? tr("not known yet") : header_cartridge))
+                     .toUtf8() +
+                 '\n';
     for (const QString &line : lines.split(QLatin1Char('\n')))
-        bytes += (stamp + line).toUtf8() + '\n';
-    if (open_log && write_all(*open_log, bytes, &why))
+        bytes += (stamp() + line).toUtf8() + '\n';
+    if (open_log && write_all(*open_log, bytes, &why)) {
+        header_due = false;
         return QString();
+    }
     if (trouble_said_for == path)
         return QString();
     trouble_said_for = path;

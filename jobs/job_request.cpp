@@ -102,6 +102,7 @@ void start_job(FamicomThread &worker, const JobOrder &order, const QString &scri
     worker.verify = order.verify;
     worker.extra_dat_folders = order.dat_folders;
     worker.passes = order.passes;
+    worker.other_cartridge_ok = order.other_cartridge_ok;
     worker.start();
     say(tr(started_line(order.kind)) + QLatin1Char('\n') + shown_name(order.file));
 }

@@ -29,6 +29,7 @@ struct JobOrder {
     QStringList dat_folders;          // besides the data folder's dat/
     int passes = 1;                   // how many times a dump reads the cartridge
     CartridgeChip chip;               // the chip Info found; one no board reads refuses the job
+    bool other_cartridge_ok = false;  // a save write may write a backup of another cartridge's save
 };
 
 // Why the order cannot run on its board, in one line; "" when it can. A board

@@ -4,7 +4,7 @@
 #include "cartridge/header_reader.h"
 #include "common/boards.h"
 #include "common/crc32.h"
-#include "jobs/data_folder.h"
+#include "jobs/save_backups.h"
 #include "jobs/user_files.h"
 #include "platform/platform.h"
 
@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -51,6 +52,17 @@ bool SaveSafety::load(const QString &file_name, uint8_t *into, int size, const S
     return true;
 }
 
+bool SaveSafety::for_this_cartridge(const QString &file, const CartInfo &cartridge, const Say &say)
+{
+    const QString of = backup_title(file), ours = file_title(cartridge);
+    if (of.isEmpty() || of == ours)
+        return true;
+    say(tr("%1 is a backup of the save of %2, and the cartridge is %3: nothing was written.")
+            .arg(shown_name(QFileInfo(file).fileName()), shown_name(of), shown_name(ours)));
+    other_cartridge = true;
+    return false;
+}
+
 bool SaveSafety::back_up(const ReadSave &read_save, const CartInfo &cartridge, int size, const Say &say)
 {
     backup.clear();
@@ -59,10 +71,8 @@ bool SaveSafety::back_up(const ReadSave &read_save, const CartInfo &cartridge, i
         say(tr("The cartridge's save could not be read for a backup: nothing was written to the cartridge."));
         return false;
     }
-    const QString folder = data_folder() + "/saves";
-    const QString stem = folder + "/" + file_title(cartridge) + " " +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HHmmss"));
-    const QString path = unused_name(stem, QStringLiteral(".srm"));
+    const QString folder = backup_folder();
+    const QString path = new_backup_path(file_title(cartridge), QDateTime::currentDateTime());
     // QSaveFile flushes the file to disk before it takes its name.
     QSaveFile file(path);
     const bool folder_made = QDir().mkpath(folder);

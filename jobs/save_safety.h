@@ -22,6 +22,11 @@ struct SaveSafety {
     int loaded = 0;      // bytes taken from the user's save file, and their CRC-32
     uint32_t crc = 0;
     bool read_back_done = false, reads_back = false; // a written save read back, and alike
+    bool other_cartridge = false; // the save file was a backup of another cartridge's save, and was not written
+
+    // Whether the save file may go into this cartridge: any file but a backup
+    // (by its name) of another cartridge's save, which is said.
+    bool for_this_cartridge(const QString &file, const CartInfo &cartridge, const Say &say);
 
     // The first `size` bytes of the user's save file, with the lines that say so.
     bool load(const QString &file, uint8_t *into, int size, const Say &say);

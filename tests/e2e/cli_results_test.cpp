@@ -76,8 +76,13 @@ TEST_F(Cli, EveryCommandsResultAsJson)
     EXPECT_EQ(checksum["computed"].toString(), checksum["header"].toString());
     EXPECT_FALSE(json["overdump_trimmed"].toBool());
     EXPECT_TRUE(json["verified"].toBool());
-    EXPECT_EQ(json["known_as"].toArray(), QJsonArray{"CLI Cart (World) (CLI Set)"});
+    EXPECT_EQ(json["known_as"].toArray(), QJsonArray{"CLI Cart (World) (CLI Set, cli.dat)"});
     EXPECT_EQ(json["dat_file"].toString(), "x.sfc");
+    EXPECT_EQ(json["dat_file_from"].toString(), "cli.dat");
+    EXPECT_EQ(json["dat_matches"].toArray(),
+              (QJsonArray{QJsonObject{
+                  {"game", "CLI Cart (World)"}, {"dat", "cli.dat"}, {"dat_name", "CLI Set"}, {"size", rom.size()}}}));
+    EXPECT_EQ(json["near_misses"].toArray(), QJsonArray());
     EXPECT_FALSE(json["known_dump_differs"].toBool());
     EXPECT_EQ(json["passes"].toInt(), 1);
 
@@ -218,7 +223,8 @@ TEST_F(Cli, VerifyChecksAFileWithoutADevice)
         {"yuyu.sfc", yuyu, 0, {"Board: LOROM", checksum_line(yuyu)}},
         {"full.sfc", full_title, 0, {"Board: LOROM", checksum_line(full_title)}},
         {"over.sfc", good + good, 0,
-         {"Overdump: the image repeats past 1 Mbit, where its checksum matches the header: saved at 1 Mbit (131072 bytes).",
+         {"Overdump: the image repeats past 1 Mbit, where its checksum matches the header: a dump would be saved at 1 "
+          "Mbit (131072 bytes).",
           checksum_line(good), crc_line(good)}},
         {"copier.smc", QByteArray(512, '\0') + good, 0,
          {"The file starts with a copier's header of 512 bytes: the image after it is checked.", checksum_line(good)}},
@@ -443,18 +449,214 @@ TEST_F(Cli, TheJobLogKeepsEveryLineWithItsTime)
         return lines;
     };
 
-    // By default, the day's file in the data folder.
-    Outcome r = run({"info"});
+    // By default, the day's file in the data folder: a job's lines under one
+    // line that says which job, where and on what; what is no job (the lists
+    // of boards and devices, which the shell's completion asks for) is not
+    // written, and neither is the separator that ends a report.
     const QString day = file("data") + "/sfc-driver/logs/" + QDate::currentDate().toString(Qt::ISODate) + ".log";
-    EXPECT_EQ(logged(day).mid(0, 3), r.out.mid(0, 3));
+    for (const QStringList &no_job : {QStringList{"boards"}, QStringList{"devices"}, QStringList{"boards", "--log", day}}) {
+        EXPECT_EQ(run(no_job).status, 0);
+        EXPECT_FALSE(QFileInfo::exists(day)) << qPrintable(no_job.join(' '));
+    }
+    const QString program = run({"--version"}).out.value(0); // "sfc-cli 3.0.0"
+    Outcome r = run({"info", "--quiet"});
+    QStringList lines = logged(day);
+    ASSERT_EQ(lines.size(), r.out.size() + 1) << qPrintable(lines.join('\n'));
+    EXPECT_EQ(lines.first(), "==== " + program + ": sfc-cli info --quiet | device: D: SFC-DEVSIM (" +
+                                 QString::fromStdString(volume.mount_point()) +
+                                 "), firmware SFC_PCB02_FW303 | cartridge: not known yet");
+    EXPECT_EQ(lines.mid(1), r.out);
+    EXPECT_FALSE(QString::fromUtf8(contents(day)).contains("<hr>"));
 
     // Or the file named, appended to.
     const QString log = file("job.log");
     ASSERT_TRUE(write_file(log, "2000-01-01 00:00:00 before\n"));
-    r = run({"dump", file("game.sfc"), "--log", log});
+    r = run({"dump", file("game name.sfc"), "--log", log});
     EXPECT_EQ(r.status, 0);
-    const QStringList lines = logged(log);
+    lines = logged(log);
     EXPECT_EQ(lines.first(), "before");
-    EXPECT_TRUE(lines.contains("Start dump rom..."));
-    EXPECT_TRUE(lines.contains(">Success!"));
+    EXPECT_EQ(lines[1], "==== " + program + ": sfc-cli dump '" + file("game name.sfc") + "' --log " + log +
+                            " | device: D: SFC-DEVSIM (" + QString::fromStdString(volume.mount_point()) +
+                            "), firmware SFC_PCB02_FW303 | cartridge: CLI CART");
+    EXPECT_EQ(lines.mid(2), r.out);
+    EXPECT_EQ(lines.filter("====").size(), 1) << "one header line for the job";
+}
+
+namespace {
+
+// A zip of these stored members, as any zip tool writes one (enough for
+// verify, which reads the archive whole).
+QByteArray stored_zip(const std::vector<std::pair<QString, QByteArray>> &members)
+{
+    QByteArray out, directory;
+    const auto put = [](QByteArray &to, quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            to += char(value >> (8 * i));
+    };
+    for (const auto &[name, data] : members) {
+        const QByteArray file_name = name.toUtf8();
+        const quint32 offset = quint32(out.size());
+        QByteArray common;
+        put(common, 20, 2);
+        put(common, 0, 2);
+        put(common, 0, 2); // stored
+        put(common, 0, 2);
+        put(common, 0x21, 2);
+        put(common, crc32_buffer(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size())), 4);
+        put(common, quint32(data.size()), 4);
+        put(common, quint32(data.size()), 4);
+        put(common, quint32(file_name.size()), 2);
+        put(common, 0, 2);
+        put(out, 0x04034b50, 4);
+        out += common + file_name + data;
+        put(directory, 0x02014b50, 4);
+        put(directory, 20, 2);
+        directory += common;
+        put(directory, 0, 2);
+        put(directory, 0, 2);
+        put(directory, 0, 2);
+        put(directory, 0, 4);
+        put(directory, offset, 4);
+        directory += file_name;
+    }
+    const quint32 start = quint32(out.size());
+    out += directory;
+    put(out, 0x06054b50, 4);
+    put(out, 0, 4);
+    put(out, quint32(members.size()), 2);
+    put(out, quint32(members.size()), 2);
+    put(out, quint32(directory.size()), 4);
+    put(out, start, 4);
+    put(out, 0, 2);
+    return out;
+}
+
+QByteArray image_of(const char *title, int size = 0x20000, bool bad_checksum = false)
+{
+    devsim::RomSpec recipe;
+    recipe.title = title;
+    recipe.rom_size = uint32_t(size);
+    recipe.bad_checksum = bad_checksum;
+    return bytes(devsim::build_rom(recipe));
+}
+
+} // namespace
+
+// A folder of dumps checked in one command: its images (and zips of one) in
+// its folders, each said on one line, then a summary; the DAT files read once.
+// Two DATs that share a header's name are told apart, a DAT that gives CRCs
+// alone never verifies, and --rename names each verified file as the DAT
+// that names it first does, with its own extension, never over another file.
+TEST_F(Cli, VerifyChecksAFolderOfDumpsAndRenamesThem)
+{
+    const QByteArray good = image_of("GOOD CART"), second = image_of("SECOND CART"), zipped = image_of("ZIPPED CART"),
+                     near = image_of("NEAR CART"), crc_only = image_of("CRC CART"),
+                     bad = image_of("BAD CART", 0x20000, true);
+    const QString roms = file("roms"), dats = file("dats");
+    ASSERT_TRUE(QDir().mkpath(roms + "/sub") && QDir().mkpath(dats));
+    ASSERT_TRUE(write_file(roms + "/good.sfc", good));
+    ASSERT_TRUE(write_file(roms + "/sub/second.smc", QByteArray(512, '\0') + second));
+    ASSERT_TRUE(write_file(roms + "/zipped.zip", stored_zip({{"zipped.sfc", zipped}})));
+    ASSERT_TRUE(write_file(roms + "/two.zip", stored_zip({{"a.sfc", good}, {"b.sfc", good}})));
+    ASSERT_TRUE(write_file(roms + "/near.sfc", near));
+    ASSERT_TRUE(write_file(roms + "/crc.fig", crc_only));
+    ASSERT_TRUE(write_file(roms + "/bad.sfc", bad));
+    ASSERT_TRUE(write_file(roms + "/notes.txt", "not a dump"));
+    const QString set = "Nintendo - Super Nintendo Entertainment System";
+    const auto entry = [](const QByteArray &image, const QString &game, const QString &extension, const QString &sha1) {
+        return QString("<game name=\"%1\"><rom name=\"%1.%2\" size=\"%3\" crc=\"%4\" sha1=\"%5\"/></game>")
+            .arg(game, extension)
+            .arg(image.size())
+            .arg(crc32_buffer(reinterpret_cast<const uint8_t *>(image.constData()), size_t(image.size())), 8, 16,
+                 QLatin1Char('0'))
+            .arg(sha1);
+    };
+    const auto sha1 = [](const QByteArray &image) { return hex(image, QCryptographicHash::Sha1); };
+    // TOSEC's file comes first by name, and names the good cartridge too.
+    ASSERT_TRUE(write_file(dats + "/a-tosec.dat",
+                           ("<datafile><header><name>" + set + "</name></header>" +
+                            entry(good, "Good Cart (1995)(Me)(US)", "bin", sha1(good)) + "</datafile>")
+                               .toUtf8()));
+    ASSERT_TRUE(write_file(dats + "/b-nointro.dat",
+                           ("<datafile><header><name>" + set + "</name></header>" +
+                            entry(good, "Good Cart (USA)", "sfc", sha1(good)) +
+                            entry(second, "Second Cart (Japan)", "sfc", sha1(second)) +
+                            entry(zipped, "Zipped Cart (Europe)", "sfc", sha1(zipped)) +
+                            entry(near, "Near Cart (USA) (Rev 1)", "sfc", QString(40, 'e')) + "</datafile>")
+                               .toUtf8()));
+    ASSERT_TRUE(write_file(dats + "/crc.dat",
+                           QString("clrmamepro ( name \"CRC Set\" )\ngame ( name \"Crc Cart\" rom ( name c.sfc crc %1 ) )\n")
+                               .arg(crc32_buffer(reinterpret_cast<const uint8_t *>(crc_only.constData()),
+                                                 size_t(crc_only.size())),
+                                    8, 16, QLatin1Char('0'))
+                               .toUtf8()));
+    ASSERT_TRUE(write_file(dats + "/readme.dat", "The DATs I keep.\n"));
+
+    Outcome r = run({"verify", roms, "--dat", dats});
+    EXPECT_EQ(r.status, 1) << "a file could not be read";
+    ASSERT_EQ(r.out.size(), 9) << qPrintable(r.out.join('\n'));
+    EXPECT_EQ(r.out[0], "DAT file readme.dat cannot be read: it is neither logiqx XML nor clrmamepro text")
+        << "said once, not for every file";
+    EXPECT_TRUE(r.out[1].startsWith(roms + "/bad.sfc: Checksum: MISMATCH")) << qPrintable(r.out[1]);
+    EXPECT_TRUE(r.out[1].endsWith("Not in the loaded DAT files.")) << qPrintable(r.out[1]);
+    EXPECT_TRUE(r.out[2].startsWith(roms + "/crc.fig: Checksum: OK")) << qPrintable(r.out[2]);
+    EXPECT_TRUE(r.out[2].endsWith("CRC matches Crc Cart (CRC Set, crc.dat), which lists no size or SHA-1."));
+    EXPECT_TRUE(r.out[3].endsWith("Verified: Good Cart (USA) (" + set + ", b-nointro.dat) ... and 1 more. "
+                                  "The DAT's name for this file: Good Cart (USA).sfc"))
+        << qPrintable(r.out[3]);
+    EXPECT_TRUE(r.out[4].endsWith("CRC matches Near Cart (USA) (Rev 1) (" + set +
+                                  ", b-nointro.dat), but the SHA-1 differs: a bad read, or another revision."))
+        << qPrintable(r.out[4]);
+    EXPECT_TRUE(r.out[5].startsWith(roms + "/sub/second.smc: The file starts with a copier's header of 512 bytes"))
+        << qPrintable(r.out[5]);
+    EXPECT_EQ(r.out[6], roms + "/two.zip cannot be read: it holds 2 files, not one image");
+    EXPECT_TRUE(r.out[7].contains("Verified: Zipped Cart (Europe) (")) << qPrintable(r.out[7]);
+    EXPECT_EQ(r.out[8], "7 files: 3 verified, 1 near misses, 1 known by their CRC alone, 1 unknown; 1 with a bad "
+                        "checksum; 1 unreadable.");
+
+    // As data: one object per file, and the summary.
+    r = run({"verify", roms, "--dat", dats, "--json"});
+    QJsonObject json = json_of(r);
+    expect_envelope(json, "verify", 1, "failure");
+    const QJsonArray files = json["files"].toArray();
+    ASSERT_EQ(files.size(), 7);
+    EXPECT_EQ(json["summary"].toObject(),
+              (QJsonObject{{"files", 7}, {"verified", 3}, {"near_misses", 1}, {"crc_only", 1}, {"unknown", 1},
+                           {"bad_checksums", 1}, {"unreadable", 1}, {"renamed", 0}}));
+    const QJsonObject near_json = files[3].toObject();
+    EXPECT_EQ(near_json["status"].toString(), "near_miss");
+    EXPECT_EQ(near_json["near_misses"].toArray(),
+              (QJsonArray{QJsonObject{{"game", "Near Cart (USA) (Rev 1)"},
+                                      {"dat", "b-nointro.dat"},
+                                      {"dat_name", set},
+                                      {"size", near.size()},
+                                      {"reason", "sha1_differs"}}}));
+    EXPECT_EQ(files[1].toObject()["near_misses"].toArray()[0].toObject()["reason"].toString(), "crc_only");
+    EXPECT_FALSE(files[1].toObject()["verified"].toBool()) << "a CRC alone proves nothing";
+    EXPECT_EQ(files[2].toObject()["dat_file_from"].toString(), "b-nointro.dat");
+    EXPECT_EQ(files[5].toObject()["status"].toString(), "unreadable");
+
+    // Renamed as the DATs name them: the No-Intro name whatever the files'
+    // order, each file's own extension; a zip keeps its name, and a file of
+    // the new name is replaced only with --force.
+    const QByteArray other = image_of("OTHER CART");
+    ASSERT_TRUE(write_file(roms + "/sub/Second Cart (Japan).smc", other));
+    r = run({"verify", roms, "--dat", dats, "--rename"});
+    EXPECT_TRUE(r.out.last().endsWith("; 1 renamed.")) << qPrintable(r.out.last());
+    EXPECT_TRUE(contents(roms + "/Good Cart (USA).sfc") == good);
+    EXPECT_FALSE(QFileInfo::exists(roms + "/good.sfc"));
+    EXPECT_TRUE(QFileInfo::exists(roms + "/zipped.zip"));
+    EXPECT_TRUE(r.out.filter(roms + "/zipped.zip is a zip: it keeps its name.").size() == 1) << qPrintable(r.out.join('\n'));
+    EXPECT_TRUE(contents(roms + "/sub/Second Cart (Japan).smc") == other);
+    EXPECT_TRUE(r.out.filter(roms + "/sub/Second Cart (Japan).smc is there already: the file keeps its name (give "
+                                    "--force to replace it).")
+                    .size() == 1);
+    r = run({"verify", roms + "/sub", "--dat", dats, "--rename", "--force"});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
+    EXPECT_TRUE(contents(roms + "/sub/Second Cart (Japan).smc") == QByteArray(512, '\0') + second);
+    EXPECT_FALSE(QFileInfo::exists(roms + "/sub/second.smc"));
+    // Once named so, a file is left as it is.
+    r = run({"verify", roms + "/Good Cart (USA).sfc", "--dat", dats, "--rename"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.filter("Renamed").isEmpty()) << qPrintable(r.out.join('\n'));
 }

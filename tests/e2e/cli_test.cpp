@@ -5,6 +5,7 @@
 
 #include "jobs/dat_files.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,7 +37,9 @@ TEST_F(Cli, InfoAsLinesAndAsJson)
     EXPECT_TRUE(cart["identified"].toBool());
     EXPECT_EQ(cart["source"].toString(), "header");
     EXPECT_EQ(cart["title"].toString(), "CLI CART");
-    EXPECT_EQ(cart["year"].toString(), "unknow");
+    // What the console says it does not know ("unknow", no other name) is null as data.
+    for (const char *unknown : {"year", "publisher", "name"})
+        EXPECT_TRUE(cart[unknown].isNull()) << unknown;
     EXPECT_EQ(cart["board"].toString(), "LOROM");
     EXPECT_EQ(cart["rom_size"].toInt(), 0x20000);
     EXPECT_EQ(cart["sram_size"].toInt(), 0x2000);
@@ -379,6 +382,17 @@ TEST_F(Cli, NoDeviceAndWrongOptions)
         {{"dump", "-", "--json"}, 2},
         {{"read-save", "-", "--json"}, 2},
         {{"info", "--frobnicate"}, 2},
+        // The options every command shares are taken by each, and passed over
+        // where they mean nothing: a script may pass the same to all.
+        {{"boards", "--quiet", "--device", "Q", "--log", "/no/such/folder/x.log"}, 0},
+        {{"saves", "--progress", "--device", "E:", "--json"}, 0},
+        {{"info", "--quiet"}, 3},
+        {{"verify", "/no/such.sfc", "--device", "Q", "--quiet"}, 1},
+        {{"verify", "x.sfc", "--progress", "--quiet"}, 2},
+        {{"saves", "a", "b"}, 2},
+        {{"write-save", "x.srm", "--backup", "1"}, 2},
+        {{"write-save", "--backup", "1"}, 2}, // no save was ever backed up
+        {{"verify"}, 2},
         {{"--help"}, 0},
         {{"dump", "--help"}, 0},
         {{"--version"}, 0},
@@ -585,6 +599,13 @@ TEST_F(Cli, TheDoctorFindsNothingWrongWithASoundDevice)
     EXPECT_EQ(r.out.first(), "Device volume: " + QString::fromStdString(volume.mount_point()) + " (SFC-DEVSIM)");
     for (const QString &line : r.out.mid(1))
         EXPECT_TRUE(line.startsWith("ok ")) << qPrintable(line);
+    // What the simulated device's volume is, beside what a real one's is; free space as people read it.
+    EXPECT_TRUE(r.out.contains("ok       file system: fuse.sfc-devsim (the simulated device; a real device's volume is "
+                               "FAT: vfat or msdos)") ||
+                !r.out.filter(QRegularExpression("^ok       file system: .*fat")).isEmpty())
+        << qPrintable(r.out.join('\n'));
+    EXPECT_EQ(r.out.filter(QRegularExpression("^ok       free space here: \\d+\\.\\d [MG]B$")).size(), 1)
+        << qPrintable(r.out.join('\n'));
 
     r = run({"doctor", "--json"});
     EXPECT_EQ(r.status, 0);
@@ -613,4 +634,84 @@ TEST_F(Cli, TheDoctorNamesWhatDiffers)
     EXPECT_TRUE(r.out.contains("differs  fresh replies: a reply that was not the device's answer (expected each reply "
                                "the device's)"))
         << qPrintable(r.out.join('\n'));
+}
+
+// The saves a write replaced are listed, oldest first, numbered for good, and
+// written back by number or by file, each restore keeping the save it
+// replaces like every write. A backup of another cartridge's save is refused
+// unless --force says so, wherever the file lies.
+TEST_F(Cli, BackedUpSavesAreListedAndWrittenBack)
+{
+    plug();
+    const QByteArray original = sram;
+    const QString fresh = file("fresh.srm");
+    ASSERT_TRUE(write_file(fresh, pattern(0x2000, 8)));
+    ASSERT_EQ(run({"write-save", fresh}).status, 0);
+    ASSERT_TRUE(write_file(fresh, pattern(0x2000, 9)));
+    ASSERT_EQ(run({"write-save", fresh}).status, 0);
+
+    const QString saves = file("data") + "/sfc-driver/saves";
+    const auto crc = [](const QByteArray &b) {
+        return QString("0x%1").arg(crc32_buffer(reinterpret_cast<const uint8_t *>(b.constData()), size_t(b.size())), 8, 16,
+                                   QLatin1Char('0'));
+    };
+    Outcome r = run({"saves", "--json"});
+    EXPECT_EQ(r.status, 0);
+    const QJsonArray listed = QJsonDocument::fromJson(r.raw).object()["saves"].toArray();
+    ASSERT_EQ(listed.size(), 2) << r.raw.constData();
+    const QJsonObject first = listed[0].toObject(), second = listed[1].toObject();
+    EXPECT_EQ(first["number"].toInt(), 1);
+    EXPECT_EQ(first["title"].toString(), "CLI CART");
+    EXPECT_EQ(first["size"].toInt(), 0x2000);
+    EXPECT_EQ(first["crc32"].toString(), crc(original)) << "the oldest: the cartridge's own save";
+    EXPECT_EQ(second["crc32"].toString(), crc(pattern(0x2000, 8)));
+    EXPECT_TRUE(QFileInfo(first["file"].toString()).absolutePath() == saves);
+    EXPECT_TRUE(QDateTime::fromString(first["time"].toString(), Qt::ISODate).isValid());
+    r = run({"saves"});
+    ASSERT_EQ(r.out.size(), 3) << qPrintable(r.out.join('\n'));
+    EXPECT_TRUE(r.out[0].startsWith("  1  ")) << qPrintable(r.out[0]);
+    EXPECT_TRUE(r.out[0].contains("  8 K     " + crc(original) + "  CLI CART  " + first["file"].toString()))
+        << qPrintable(r.out[0]);
+    EXPECT_EQ(run({"saves", "cli"}).out.size(), 3) << "a title holding it, in any case";
+    EXPECT_EQ(run({"saves", "other game"}).out,
+              QStringList{"No saves of a title holding \"other game\" were backed up in " + saves + "."});
+
+    // By number: the oldest goes back, and what it replaced is kept as the third.
+    r = run({"write-save", "--backup", "1"});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.out.contains("The save backed up from CLI CART at " +
+                               QDateTime::fromString(first["time"].toString(), Qt::ISODate)
+                                   .toString("yyyy-MM-dd HH:mm:ss") +
+                               " (backup 1) goes back into the cartridge."))
+        << qPrintable(r.out.join('\n'));
+    ASSERT_EQ(run({"read-save", file("now.srm")}).status, 0);
+    EXPECT_TRUE(contents(file("now.srm")) == original);
+    QJsonArray now = QJsonDocument::fromJson(run({"saves", "--json"}).raw).object()["saves"].toArray();
+    ASSERT_EQ(now.size(), 3);
+    EXPECT_EQ(now[2].toObject()["crc32"].toString(), crc(pattern(0x2000, 9)));
+    // By its file's name in the folder.
+    r = run({"write-save", "--backup", QFileInfo(second["file"].toString()).fileName()});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+
+    // Another cartridge's backup, in the folder or copied elsewhere: refused, unless forced.
+    const QString other = saves + "/OTHER GAME 2026-01-02 030405.srm", copy = file("OTHER GAME 2026-01-02 030405.srm");
+    ASSERT_TRUE(write_file(other, pattern(0x2000, 5)) && write_file(copy, pattern(0x2000, 5)));
+    for (const QStringList &arguments : {QStringList{"write-save", "--backup", QFileInfo(other).fileName()},
+                                         QStringList{"write-save", copy}}) {
+        SCOPED_TRACE(qPrintable(arguments.join(' ')));
+        r = run(arguments);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.contains("OTHER GAME 2026-01-02 030405.srm is a backup of the save of OTHER GAME, and the "
+                                   "cartridge is CLI CART: nothing was written."))
+            << qPrintable(r.out.join('\n'));
+        EXPECT_TRUE(r.err.contains("give --force")) << qPrintable(r.err);
+        EXPECT_EQ(r.out.filter("backed up in").size(), 0) << "refused before the cartridge is touched";
+    }
+    ASSERT_EQ(run({"read-save", file("now.srm")}).status, 0);
+    EXPECT_TRUE(contents(file("now.srm")) == pattern(0x2000, 8));
+    r = run({"write-save", copy, "--force"});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
+    ASSERT_EQ(run({"read-save", file("now.srm")}).status, 0);
+    EXPECT_TRUE(contents(file("now.srm")) == pattern(0x2000, 5));
+    EXPECT_EQ(run({"write-save", "--backup", "99"}).status, 2);
 }
