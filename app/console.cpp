@@ -36,6 +36,10 @@ void show_menu(Console *console, const QPoint &at)
     const QString log = job_log_file();
     menu->addAction(Console::tr("Open the job log"), [log] { QDesktopServices::openUrl(QUrl::fromLocalFile(log)); })
         ->setEnabled(QFileInfo::exists(log));
+    if (console->addToMenu) {
+        menu->addSeparator();
+        console->addToMenu(menu);
+    }
     menu->exec(console->viewport()->mapToGlobal(at));
     delete menu;
 }

@@ -3,6 +3,10 @@
 
 #include <QTextEdit>
 
+#include <functional>
+
+class QMenu;
+
 class Console : public QTextEdit {
 public:
     explicit Console(QWidget *parent = nullptr);
@@ -11,4 +15,7 @@ public:
     // Entries are text, shown as they are, whatever they hold; only the
     // separator that ends a report or a job (console_rule) draws a rule.
     void appendMessage(const QString &text);
+
+    // Entries of the tab's own for the console's menu, after the standard ones.
+    std::function<void(QMenu *)> addToMenu;
 };

@@ -3,6 +3,7 @@
 #include "app/job_view.h"
 #include "common/never_freed.h"
 #include "devlink/devlink.h"
+#include "jobs/job_log.h"
 #include "jobs/job_request.h"
 #include "jobs/update_thread.h"
 
@@ -46,8 +47,11 @@ FirmwareUpdateTab::FirmwareUpdateTab(QWidget *parent)
 void FirmwareUpdateTab::push_update()
 {
     updateButton->setEnabled(false);
-    if (!start_update(*updateThread, [this](const QString &line) { info(line); }))
+    log_window_job(tr("Update Firmware"), QString());
+    if (!start_update(*updateThread, [this](const QString &line) { info(line); })) {
+        end_logged_job();
         updateButton->setEnabled(true);
+    }
 }
 
 void FirmwareUpdateTab::info(const QString &text)

@@ -1,6 +1,9 @@
 #include "app/job_view.h"
 #include "app/console.h"
 #include "cartridge/info_report.h"
+#include "devlink/devlink.h"
+#include "jobs/job_log.h"
+#include "platform/platform.h"
 
 #include <QProgressBar>
 
@@ -17,4 +20,18 @@ void show_result(Console *console, QProgressBar *bar, int err)
         console->appendMessage(result_line(err));
     console->appendMessage(QLatin1String(console_rule));
     show_progress(bar, 0, 1);
+}
+
+void log_window_job(const QString &what, const QString &cartridge)
+{
+    // Read while no worker runs: a job is logged before it starts.
+    const char letter = device_state.drive_letter;
+    const QString device = letter && device_state.identity[0]
+                               ? QStringLiteral("%1: %2 (%3), firmware %4")
+                                     .arg(QChar(letter))
+                                     .arg(QString::fromUtf8(device_state.volume_label),
+                                          QString::fromStdString(platform::backend().volume_root(letter)),
+                                          QString::fromStdString(identity_label()))
+                               : QString();
+    begin_logged_job(QStringLiteral("sfc-driver " SFC_VERSION), what, device, cartridge);
 }

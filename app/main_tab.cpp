@@ -65,6 +65,7 @@ MainTab::MainTab(QWidget *parent)
 
     setProgress(0, 1); // at rest
     setEnabledButtons(true);
+    console->addToMenu = [this](QMenu *menu) { fillConsoleMenu(menu); };
 
     console->appendMessage(tr("Norvik Driver Series for SFC/SNES 3.0 started."));
     console->appendMessage(tr("Not all functions support all dumper device.\r\n"));
@@ -97,6 +98,12 @@ void MainTab::print_error(int err)
 {
     show_result(console, progress, err);
     setEnabledButtons(true);
+    // A dump a DAT verified may take the name its DAT gives it, from the console's menu.
+    if (famicomThread->kind == FamicomThread::RomDump && err == 1) {
+        const bool named = famicomThread->findings.verified && !famicomThread->findings.dat_file.isEmpty();
+        lastDump = named ? famicomThread->file_name : QString();
+        lastDumpDatName = named ? famicomThread->findings.dat_file : QString();
+    }
 }
 
 MainTab::~MainTab() = default;

@@ -3,13 +3,18 @@
 // Members are public: the button handlers and the tests use them directly.
 #pragma once
 
+#include "cartridge/header_reader.h"
+
 #include <QWidget>
 
 #include <memory>
 
 class Console;
 class DatLoading;
+struct DatFiles;
+struct JobOrder;
 class FamicomThread;
+class QMenu;
 class QHBoxLayout;
 class QProgressBar;
 class QPushButton;
@@ -44,6 +49,20 @@ public:
     QString cartridgeTitle;
     // The first Info of a run says what the dumps are checked against.
     bool datFilesTold = false;
+    // What the last Info found: the cartridge (identified), and the device as the job log names it.
+    CartInfo cartridge;
+    QString deviceText;
+    // The DAT files as the last Info read them; null until they are read.
+    std::shared_ptr<const DatFiles> datFiles;
+    // The last dump that a DAT verified, and the name its DAT gives it; "" when none.
+    QString lastDump, lastDumpDatName;
+
+    // The console menu's entries of this tab: the last dump renamed as its
+    // DAT names it, a backed-up save of this cartridge written back, the DAT
+    // whose names dumps take, and the device the jobs use.
+    void fillConsoleMenu(QMenu *menu);
+    void renameLastDump();
+    void restoreBackedUpSave();
 
 public slots:
     void push_info();
@@ -62,6 +81,17 @@ private:
     // A dump, save read or save write: the profile and the chosen file become
     // the worker's job.
     void request_job(int kind, const QString &caption, const QString &filter);
+    // The profile as an order of that kind, and the script it runs; false,
+    // having said why, when no job can run. From here on the job is logged.
+    bool prepare_order(int kind, JobOrder &order, QString &script);
+    // Starts the order, its file chosen, logged under what it does.
+    void start_order(JobOrder &order, const QString &script);
+    // The name a DAT gives the cartridge Info found by its header's CRC, as a
+    // dump's file name; "" when none does.
+    QString datNameOfCartridge() const;
+    // A save file that is a backup of another cartridge's save is written
+    // only when the user says so; false when not.
+    bool otherCartridgeAllowed(const QString &file, JobOrder &order);
 
     // The DAT folder read for the first Info's line, off this thread.
     std::unique_ptr<DatLoading> datLoading;

@@ -1,18 +1,25 @@
 // The job button handlers of the operations tab.
 #include "app/console.h"
+#include "app/job_view.h"
 #include "app/main_tab.h"
 #include "cartridge/info_report.h"
 #include "cartridge/settings.h"
 #include "common/boards.h"
 #include "devlink/devlink.h"
 #include "jobs/dat_files.h"
+#include "jobs/dat_name.h"
 #include "jobs/famicom_thread.h"
+#include "jobs/job_log.h"
 #include "jobs/job_request.h"
+#include "jobs/save_backups.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 
@@ -32,24 +39,52 @@ void say_dat_files(const QString &folder, const DatFiles &dats, const std::funct
         say(problem);
 }
 
+// Where a file dialog opens before the user has chosen a folder for that
+// kind of file: the user's documents, else the home folder; never the
+// working folder, which for a program started from a menu says nothing.
+QString first_folder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+// The button that orders a job of that kind, as the job log names the job.
+QString job_button(int kind)
+{
+    switch (kind) {
+    case FamicomThread::RomDump:
+        return MainTab::tr("Dump");
+    case FamicomThread::SaveRead:
+        return MainTab::tr("Read RAM");
+    default:
+        return MainTab::tr("Write RAM");
+    }
+}
+
 } // namespace
 
 void MainTab::push_info()
 {
-    if (!datFilesTold) {
-        datFilesTold = true;
-        // Read on a thread of its own, however large the folder: its line
-        // comes once it is read, and the window goes on meanwhile.
-        const QString folder = dat_folder();
-        datLoading = std::make_unique<DatLoading>(QStringList{folder}, [this, folder](std::shared_ptr<const DatFiles> dats) {
-            QMetaObject::invokeMethod(
-                this, [this, folder, dats] { say_dat_files(folder, *dats, [this](const QString &line) { info(line); }); },
-                Qt::QueuedConnection);
-        });
-    }
+    // Read on a thread of its own, however large the folder, at every Info
+    // (once for as long as the files stay the same): its line comes once a
+    // run, when they are first read, and the window goes on meanwhile.
+    const QString folder = dat_folder();
+    datLoading = std::make_unique<DatLoading>(QStringList{folder}, [this, folder](std::shared_ptr<const DatFiles> dats) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, folder, dats] {
+                datFiles = dats;
+                if (!datFilesTold)
+                    say_dat_files(folder, *dats, [this](const QString &line) { info(line); });
+                datFilesTold = true;
+            },
+            Qt::QueuedConnection);
+    });
+    log_window_job(tr("Info"), QString());
     Profile profile = settings->profile();
     const InfoOutcome found = report_cartridge_info(profile, [this](const QString &line) { info(line); });
     settings->setProfile(profile);
+    cartridge = found.result == InfoOutcome::identified ? found.cartridge : CartInfo();
     cartridgeTitle = found.result == InfoOutcome::identified ? file_title(found.cartridge) : QString();
 }
 
@@ -73,9 +108,23 @@ void MainTab::push_write_ram()
     request_job(FamicomThread::SaveWrite, tr("Get Save File."), tr("SFC/SNES Save (*.sav *.srm)"));
 }
 
-void MainTab::request_job(int kind, const QString &caption, const QString &filter)
+QString MainTab::datNameOfCartridge() const
 {
-    JobOrder order;
+    // The title table gives the cartridge's known dump: its CRC and size,
+    // which DAT entries of that size name (a SHA-1 is not known before the dump).
+    if (!cartridge.headerCrc || !datFiles)
+        return QString();
+    std::vector<const DatEntry *> same;
+    for (const SameCrc &e : entries_with_crc(*datFiles, cartridge.romCrc, cartridge.romSize, [] { return QByteArray(); }))
+        if (!e.size_differs && !e.crc_only)
+            same.push_back(e.entry);
+    const DatEntry *named = naming_entry(*datFiles, same, preferred_dat());
+    const QString name = named ? dat_name_with_suffix(named->file, QStringLiteral("sfc")) : QString();
+    return plain_file_name(name) ? name : QString();
+}
+
+bool MainTab::prepare_order(int kind, JobOrder &order, QString &script)
+{
     order.kind = kind;
     order.board = find_board(settings->getMMCType());
     order.rom_size = settings->getRomSize();
@@ -83,25 +132,101 @@ void MainTab::request_job(int kind, const QString &caption, const QString &filte
     order.verify = settings->getCheckType();
     order.passes = settings->dumpPasses();
     order.chip = settings->profile().chip;
-    const auto say = [this](const QString &line) { info(line); };
-    const QString script = job_script(order, say);
+    // A request refused before it starts is logged as its job.
+    log_window_job(job_button(kind), cartridgeTitle);
+    script = job_script(order, [this](const QString &line) { info(line); });
     if (script.isEmpty())
+        end_logged_job();
+    return !script.isEmpty();
+}
+
+void MainTab::start_order(JobOrder &order, const QString &script)
+{
+    log_window_job(tr("%1: %2").arg(job_button(order.kind), shown_name(order.file)), cartridgeTitle);
+    setEnabledButtons(false);
+    start_job(*famicomThread, order, script, [this](const QString &line) { info(line); });
+}
+
+bool MainTab::otherCartridgeAllowed(const QString &file, JobOrder &order)
+{
+    const QString of = backup_title(file);
+    if (of.isEmpty() || of == cartridgeTitle)
+        return true;
+    const QString text =
+        cartridgeTitle.isEmpty()
+            ? tr("%1 is a backup of the save of %2, and the cartridge has not been identified (press Info).\n\n"
+                 "Write it into the cartridge all the same?")
+                  .arg(QFileInfo(file).fileName(), of)
+            : tr("%1 is a backup of the save of %2, and the cartridge is %3.\n\nWrite it into this cartridge all the "
+                 "same?")
+                  .arg(QFileInfo(file).fileName(), of, cartridgeTitle);
+    if (QMessageBox::question(this, tr("A save of another cartridge"), text, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    order.other_cartridge_ok = true;
+    return true;
+}
+
+void MainTab::request_job(int kind, const QString &caption, const QString &filter)
+{
+    JobOrder order;
+    QString script;
+    if (!prepare_order(kind, order, script))
         return;
     // The dialog opens in the folder last used for this kind of file, else the
-    // working folder; a file to save is named after the cartridge Info found.
+    // user's documents; a file to save is named after the cartridge Info
+    // found, as its DAT names it where one does.
     QSettings remembered;
     const QString key = kind == FamicomThread::RomDump ? QStringLiteral("folders/rom") : QStringLiteral("folders/save");
-    const QString folder = remembered.value(key, QStringLiteral(".")).toString();
-    const QString suggested = cartridgeTitle.isEmpty() ? folder
-                              : folder + "/" + cartridgeTitle + (kind == FamicomThread::RomDump ? ".sfc" : ".srm");
+    const QString folder = remembered.value(key, first_folder()).toString();
+    const QString dat_name = kind == FamicomThread::RomDump ? datNameOfCartridge() : QString();
+    const QString suggested = !dat_name.isEmpty()     ? folder + "/" + dat_name
+                              : cartridgeTitle.isEmpty() ? folder
+                                                         : folder + "/" + cartridgeTitle +
+                                                               (kind == FamicomThread::RomDump ? ".sfc" : ".srm");
     const QString file = kind == FamicomThread::SaveWrite
                              ? QFileDialog::getOpenFileName(this, caption, folder, filter)
                              : QFileDialog::getSaveFileName(this, caption, suggested, filter);
-    if (file.isEmpty())
+    if (file.isEmpty() || (kind == FamicomThread::SaveWrite && !otherCartridgeAllowed(file, order))) {
+        end_logged_job();
         return;
+    }
     remembered.setValue(key, QFileInfo(file).absolutePath());
-
     order.file = file;
-    setEnabledButtons(false);
-    start_job(*famicomThread, order, script, say);
+    start_order(order, script);
+}
+
+void MainTab::restoreBackedUpSave()
+{
+    std::vector<SaveBackup> backups = list_backups(cartridgeTitle);
+    backups.erase(std::remove_if(backups.begin(), backups.end(),
+                                 [this](const SaveBackup &b) { return b.title != cartridgeTitle; }),
+                  backups.end());
+    if (backups.empty()) {
+        info(tr("No save of %1 was backed up in %2.").arg(cartridgeTitle, QDir::toNativeSeparators(backup_folder())));
+        return;
+    }
+    JobOrder order;
+    QString script;
+    if (!prepare_order(FamicomThread::SaveWrite, order, script))
+        return;
+    QStringList items;
+    for (auto b = backups.rbegin(); b != backups.rend(); ++b)
+        items << tr("%1   %2 bytes   CRC 0x%3")
+                     .arg(b->time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                     .arg(b->size)
+                     .arg(b->crc, 8, 16, QLatin1Char('0'));
+    bool chosen = false;
+    const QString item = QInputDialog::getItem(
+        this, tr("Restore a backed-up save"),
+        tr("The saves of %1 kept before a write replaced them, newest first. The one chosen is written into the "
+           "cartridge; the save it holds now is kept first.")
+            .arg(cartridgeTitle),
+        items, 0, false, &chosen);
+    if (!chosen) {
+        end_logged_job();
+        return;
+    }
+    order.file = backups[size_t(backups.size() - 1 - items.indexOf(item))].file;
+    start_order(order, script);
 }

@@ -4,15 +4,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-QString link(const char *target, const char *text)
-{
-    return QStringLiteral("<a href=\"%1\">%2</a>").arg(QLatin1String(target), QLatin1String(text));
-}
-
-} // namespace
-
 TabAbout::TabAbout(QWidget *parent)
     : QWidget(parent)
 {
@@ -34,19 +25,12 @@ TabAbout::TabAbout(QWidget *parent)
                              groupBox);
     groupLayout->addWidget(noticeLabel);
 
-    webLabel = new QLabel(tr("Web site: ") + link("https://example.org/sfc-driver", "example.org/sfc-driver"),
-                          groupBox);
-    forumLabel = new QLabel(tr("Support BBS : ")
-                                + link("https://example.org/sfc-driver/forum", "example.org/sfc-driver/forum"),
-                            groupBox);
-    webLabel->setOpenExternalLinks(true);
-    forumLabel->setOpenExternalLinks(true);
-    groupLayout->addWidget(webLabel);
-    groupLayout->addWidget(forumLabel);
-
-    mailLabel = new QLabel(tr("Email: ") + link("mailto:support@example.org", "support@example.org"), groupBox);
-    mailLabel->setOpenExternalLinks(true);
-    groupLayout->addWidget(mailLabel);
+    // No address is given that the project does not have: it lives in its
+    // git repository, and has no web site, forum or mail address.
+    homeLabel = new QLabel(tr("Home: the project's git repository, where its issues are kept too.\n"
+                              "It has no web site, support forum or mail address."),
+                           groupBox);
+    groupLayout->addWidget(homeLabel);
 
     descriptionLabel = new QLabel(tr("This program and device, called set, enables to:\n"
                                      "- make game backups from owned cartridges and play them on PC,\n"

@@ -1,4 +1,5 @@
-// The About tab: program name, library credits, maker's notice and links.
+// The About tab: program name, library credits, the notice, where the
+// project lives, and what the program and the device are for.
 #pragma once
 
 #include <QWidget>
@@ -19,8 +20,6 @@ public:
     QLabel *creditsLabel;
     QLabel *nameLabel;
     QLabel *noticeLabel;
-    QLabel *webLabel;
-    QLabel *forumLabel;
-    QLabel *mailLabel;
+    QLabel *homeLabel;
     QLabel *descriptionLabel;
 };

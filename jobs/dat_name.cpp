@@ -19,15 +19,6 @@ QString tr(const char *text)
     return QCoreApplication::translate("FamicomThread", text);
 }
 
-// A DAT's name for a file may only name a file in the file's own folder.
-bool plain_file_name(const QString &name)
-{
-    return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) &&
-           std::none_of(name.begin(), name.end(), [](QChar c) {
-               return c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c);
-           });
-}
-
 // Whether something answers to the name: a file, a folder, or a link, even one to nothing.
 bool taken(const QString &name)
 {
@@ -47,6 +38,14 @@ bool rename_over(const QString &from, const QString &to, QString *why)
 }
 
 } // namespace
+
+bool plain_file_name(const QString &name)
+{
+    return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) &&
+           std::none_of(name.begin(), name.end(), [](QChar c) {
+               return c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c);
+           });
+}
 
 QString dat_name_with_suffix(const QString &dat_name, const QString &suffix)
 {

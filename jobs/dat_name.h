@@ -13,6 +13,10 @@
 // without an extension of its own gets the suffix added.
 QString dat_name_with_suffix(const QString &dat_name, const QString &suffix);
 
+// Whether a DAT's name for a file names a file of a folder, and no other
+// place: no path, no leading dot, no character a file system refuses.
+bool plain_file_name(const QString &name);
+
 enum class Renamed {
     done,  // the file has the name now (or had it already)
     kept,  // it keeps its name, said why

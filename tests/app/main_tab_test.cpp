@@ -1,7 +1,11 @@
 #include "app/console.h"
 #include "app/main_tab.h"
 #include "cartridge/settings.h"
+#include "jobs/dat_files.h"
 #include "jobs/famicom_thread.h"
+#include "jobs/job_log.h"
+#include "jobs/save_backups.h"
+#include "platform/platform.h"
 
 #include <QComboBox>
 #include <QCheckBox>
@@ -16,8 +20,15 @@
 #include "tests/support/qt_print.h"
 #include "tests/support/ui_helpers.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSettings>
 #include <QTemporaryDir>
+
+#include <zlib.h>
 
 #include <optional>
 
@@ -376,4 +387,279 @@ TEST(MainTab, NamesLabelsAndTitlesAreShownAsText)
     const Lines read = lines(tab, mark);
     EXPECT_TRUE(read.texts.contains("Save file success." + name)) << qPrintable(read.texts.join('\n'));
     EXPECT_EQ(read.rules, 1) << "the one rule that ends the job";
+}
+
+namespace {
+
+// The entry of the console's menu of that text, in the tab's menu (or a submenu of it).
+QAction *menu_entry(QMenu &menu, const QString &text)
+{
+    for (QAction *a : menu.actions()) {
+        if (a->text() == text)
+            return a;
+        if (a->menu())
+            if (QAction *inner = menu_entry(*a->menu(), text))
+                return inner;
+    }
+    return nullptr;
+}
+
+QMenu *submenu(QMenu &menu, const QString &title)
+{
+    for (QAction *a : menu.actions())
+        if (a->menu() && a->text() == title)
+            return a->menu();
+    return nullptr;
+}
+
+// A DAT in the data folder's dat/ for as long as it lives.
+struct DatInFolder {
+    QString path;
+    DatInFolder(const QString &name, const QByteArray &text) : path(dat_folder() + "/" + name)
+    {
+        QDir().mkpath(dat_folder());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    ~DatInFolder() { QFile::remove(path); }
+};
+
+QByteArray dat_naming(const std::vector<uint8_t> &rom, const QString &set, const QString &game, const QString &file)
+{
+    const QByteArray image(reinterpret_cast<const char *>(rom.data()), int(rom.size()));
+    return QString("<datafile><header><name>%1</name></header><game name=\"%2\"><rom name=\"%3\" size=\"%4\" "
+                   "crc=\"%5\" sha1=\"%6\"/></game></datafile>")
+        .arg(set, game, file)
+        .arg(image.size())
+        .arg(quint32(::crc32(0, reinterpret_cast<const Bytef *>(image.constData()), uInt(image.size()))), 8, 16,
+             QLatin1Char('0'))
+        .arg(QString(QCryptographicHash::hash(image, QCryptographicHash::Sha1).toHex()))
+        .toUtf8();
+}
+
+} // namespace
+
+// A dump a DAT verified takes the DAT's name from the console's menu, as a
+// cartridge image (.sfc) whatever the DAT's extension; a file of that name is
+// replaced only when the user says so.
+TEST_F(Requests, TheConsoleRenamesAVerifiedDumpAsItsDatNamesIt)
+{
+    const DatInFolder tosec("a-tosec.dat", dat_naming(rom, "Set", "Devsim Test Cart (2026)(Me)(US)",
+                                                      "Devsim Test Cart (2026)(Me)(US).bin"));
+    const DatInFolder nointro("b-snes.dat", dat_naming(rom, "Set", "Devsim Test Cart (World)", "Devsim Test Cart (World).bin"));
+    const QString dump = dir.filePath("x.sfc"), named = dir.filePath("Devsim Test Cart (World).sfc");
+    QMenu menu;
+    tab.fillConsoleMenu(&menu);
+    EXPECT_FALSE(menu_entry(menu, "Rename to the DAT's name")->isEnabled()) << "no dump yet";
+
+    const QByteArray image(reinterpret_cast<const char *>(rom.data()), int(rom.size()));
+    const auto dump_and_menu = [&](QMenu &after) {
+        const int mark = line_count(tab);
+        FileDialogAnswer file(dump);
+        tab.dumpButton->click();
+        EXPECT_TRUE(wait_for([&] { return job_ended(mark) && tab.famicomThread->isFinished(); }));
+        tab.fillConsoleMenu(&after);
+        return menu_entry(after, "Rename to the DAT's name");
+    };
+    const auto rename_answering = [&](QAction *rename, QMessageBox::StandardButton answer) {
+        const int mark = line_count(tab);
+        MessageBoxAnswer asked(answer);
+        rename->trigger();
+        return std::make_pair(asked.texts.size(), lines(tab, mark).texts);
+    };
+
+    // Nothing has the name: renamed at once, as No-Intro's entry names it, whatever the files' order.
+    QMenu first;
+    QAction *rename = dump_and_menu(first);
+    ASSERT_TRUE(rename->isEnabled());
+    auto [asked, said] = rename_answering(rename, QMessageBox::No);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(said, QStringList{"Renamed as the DAT names it: " + named});
+    EXPECT_EQ(contents(named), image);
+    EXPECT_FALSE(QFileInfo::exists(dump));
+
+    // Another dump, and the name taken: asked; kept, then replaced.
+    QMenu second;
+    rename = dump_and_menu(second);
+    ASSERT_TRUE(rename->isEnabled());
+    std::tie(asked, said) = rename_answering(rename, QMessageBox::No);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(said, QStringList{named + " is there already: the dump keeps its name."});
+    EXPECT_TRUE(QFileInfo::exists(dump));
+    std::tie(asked, said) = rename_answering(rename, QMessageBox::Yes);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(said, QStringList{"Renamed as the DAT names it: " + named});
+    EXPECT_FALSE(QFileInfo::exists(dump));
+    QMenu after;
+    tab.fillConsoleMenu(&after);
+    EXPECT_FALSE(menu_entry(after, "Rename to the DAT's name")->isEnabled()) << "named so already";
+}
+
+// The save dialog of a dump offers the name a DAT gives the cartridge that
+// Info found by its header's CRC; the file dialogs first open in the user's
+// documents (or home folder), never in the working folder.
+TEST(MainTab, TheDumpDialogOffersTheDatsNameInTheUsersDocuments)
+{
+    devsim::InProcessBackend backend;
+    device_state = {};
+    devsim::RomSpec recipe;
+    recipe.rom_size = 0x80000;
+    devsim::DeviceConfig config;
+    config.rom = devsim::build_rom(recipe);
+    // The title table's Super Mario World (USA): 512 KiB, CRC 0xb19ed489.
+    devsim::force_header_area_crc(config.rom, devsim::Board::lorom, 0xEDC99FF3);
+    backend.add_device('D', config);
+    const DatInFolder dat("snes.dat", "<datafile><header><name>Set</name></header><game name=\"Super Mario World (USA)\">"
+                                      "<rom name=\"Super Mario World (USA).smc\" size=\"524288\" crc=\"b19ed489\"/>"
+                                      "</game></datafile>");
+    QTemporaryDir home;
+    const QByteArray old_home = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    ASSERT_TRUE(QDir().mkpath(home.filePath("Documents")));
+    QSettings().remove("folders");
+
+    MainTab tab;
+    tab.infoButton->click();
+    ASSERT_TRUE(wait_for([&] { return tab.datFiles != nullptr; }));
+    for (const bool documents : {true, false}) {
+        SCOPED_TRACE(documents ? "in the documents" : "at home");
+        if (!documents) {
+            ASSERT_TRUE(QDir(home.filePath("Documents")).removeRecursively());
+        }
+        FileDialogAnswer answer{QString()};
+        tab.dumpButton->click();
+        ASSERT_TRUE(answer.shown);
+        EXPECT_EQ(answer.offered_name, "Super Mario World (USA).sfc");
+        EXPECT_EQ(answer.offered_folder, documents ? home.filePath("Documents") : home.path());
+    }
+    qputenv("HOME", old_home);
+}
+
+// Write RAM with a backup of another cartridge's save asks first; the
+// console's menu writes back a backup of this cartridge's save, chosen among
+// them newest first, and keeps the save it replaces.
+TEST_F(Requests, BackedUpSavesGoBackFromTheConsoleAndAnotherCartridgesAreAskedFor)
+{
+    const QString other = dir.filePath("OTHER GAME 2026-01-02 030405.srm");
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(0x2000, 0x11));
+    }
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        const int mark = line_count(tab);
+        FileDialogAnswer file(other);
+        MessageBoxAnswer asked(answer);
+        tab.writeRamButton->click();
+        ASSERT_EQ(asked.texts.size(), 1);
+        EXPECT_EQ(asked.texts[0], "OTHER GAME 2026-01-02 030405.srm is a backup of the save of OTHER GAME, and the "
+                                  "cartridge is DEVSIM TEST CART.\n\nWrite it into this cartridge all the same?");
+        if (answer == QMessageBox::No) {
+            EXPECT_EQ(line_count(tab), mark) << "nothing started";
+            EXPECT_EQ(device->sram(), std::vector<uint8_t>(0x2000, 0x3C));
+        } else {
+            ASSERT_TRUE(wait_for([&] { return job_ended(mark) && tab.famicomThread->isFinished(); }));
+            EXPECT_TRUE(lines(tab, mark).texts.contains(">Success!")) << qPrintable(lines(tab, mark).texts.join('\n'));
+            EXPECT_EQ(device->sram(), std::vector<uint8_t>(0x2000, 0x11));
+        }
+    }
+
+    // The write kept the cartridge's own save (0x3C): the menu writes it back.
+    QMenu menu;
+    tab.fillConsoleMenu(&menu);
+    QAction *restore = menu_entry(menu, "Restore a backed-up save...");
+    ASSERT_TRUE(restore->isEnabled());
+    const int mark = line_count(tab);
+    ChoiceAnswer choice(0);
+    restore->trigger();
+    ASSERT_EQ(choice.offered.size(), list_backups("DEVSIM TEST CART").size()) << "this cartridge's backups alone";
+    ASSERT_TRUE(wait_for([&] { return job_ended(mark) && tab.famicomThread->isFinished(); }));
+    const QStringList done = lines(tab, mark).texts;
+    EXPECT_TRUE(done.contains(">Success!")) << qPrintable(done.join('\n'));
+    EXPECT_EQ(device->sram(), std::vector<uint8_t>(0x2000, 0x3C)) << "the newest backup";
+    EXPECT_EQ(done.filter("The cartridge's save is backed up in ").size(), 1) << "the save it replaced is kept";
+}
+
+// With several devices attached, the console's menu chooses the one the
+// jobs use, as sfc-cli's --device does; the DAT whose names dumps take is
+// chosen there too, and remembered.
+TEST(MainTab, TheConsoleChoosesTheDeviceAndTheDatThatNamesDumps)
+{
+    devsim::InProcessBackend backend;
+    device_state = {};
+    devsim::RomSpec recipe;
+    recipe.rom_size = 0x40000;
+    devsim::DeviceConfig config;
+    config.rom = devsim::build_rom(recipe);
+    backend.add_device('D', config, "FIRST");
+    backend.add_device('E', config, "SECOND");
+    const DatInFolder dat("pick.dat", dat_naming(config.rom, "Pick Set", "Pick (World)", "Pick (World).sfc"));
+    MainTab tab;
+    tab.infoButton->click();
+    ASSERT_TRUE(wait_for([&] { return tab.datFiles != nullptr; }));
+
+    QMenu menu;
+    tab.fillConsoleMenu(&menu);
+    QMenu *use = submenu(menu, "Use device");
+    ASSERT_NE(use, nullptr);
+    QStringList offered;
+    for (QAction *a : use->actions())
+        offered << a->text() + (a->isChecked() ? " *" : "");
+    EXPECT_EQ(offered, QStringList({"The first found *", "D: FIRST (firmware SFC_PCB02_FW303)",
+                                    "E: SECOND (firmware SFC_PCB02_FW303)"}));
+    menu_entry(menu, "E: SECOND (firmware SFC_PCB02_FW303)")->trigger();
+    int mark = line_count(tab);
+    tab.infoButton->click();
+    EXPECT_TRUE(lines(tab, mark).texts.contains("Driver label: SECOND"));
+    QMenu again;
+    tab.fillConsoleMenu(&again);
+    EXPECT_TRUE(menu_entry(again, "E: SECOND (firmware SFC_PCB02_FW303)")->isChecked());
+    menu_entry(again, "The first found")->trigger();
+    mark = line_count(tab);
+    tab.infoButton->click();
+    EXPECT_TRUE(lines(tab, mark).texts.contains("Driver label: FIRST"));
+
+    QAction *pick = menu_entry(again, "Pick Set, pick.dat");
+    ASSERT_NE(pick, nullptr);
+    pick->trigger();
+    EXPECT_EQ(preferred_dat(), "pick.dat");
+    EXPECT_EQ(QSettings().value("dat/preferred").toString(), "pick.dat") << "remembered";
+    menu_entry(again, "No DAT first: No-Intro-style names, then the DATs by file name")->trigger();
+    EXPECT_EQ(preferred_dat(), "");
+}
+
+// The job log holds the window's jobs alone, each under a line that says
+// which job, where and on what; the greeting and the rules are not written.
+TEST_F(Requests, TheJobLogHoldsTheJobsUnderTheirHeaders)
+{
+    QTemporaryDir logs;
+    const QString log = logs.filePath("jobs.log");
+    QString why;
+    ASSERT_TRUE(set_job_log(log, &why)) << qPrintable(why);
+    MainTab other; // its greeting is not logged
+    tab.infoButton->click();
+    const QString dump = dir.filePath("logged.sfc");
+    const int mark = line_count(tab);
+    {
+        FileDialogAnswer answer(dump);
+        tab.dumpButton->click();
+        ASSERT_TRUE(wait_for([&] { return job_ended(mark) && tab.famicomThread->isFinished(); }));
+    }
+    set_job_log(QString(), &why);
+    QStringList logged;
+    for (const QString &line : QString::fromUtf8(contents(log)).split('\n', Qt::SkipEmptyParts))
+        logged << line.mid(20); // after the time
+    const QStringList headers = logged.filter("====");
+    ASSERT_EQ(headers.size(), 2) << qPrintable(logged.join('\n'));
+    const QString device = "device: D: SFC-DEVSIM (" + QString::fromStdString(platform::backend().volume_root('D')) +
+                           "), firmware SFC_PCB02_FW303";
+    EXPECT_TRUE(headers[0].endsWith(": Info | " + device + " | cartridge: not known yet")) << qPrintable(headers[0]);
+    EXPECT_TRUE(headers[1].endsWith(": Dump: " + dump + " | " + device + " | cartridge: DEVSIM TEST CART"))
+        << qPrintable(headers[1]);
+    EXPECT_TRUE(headers[0].startsWith("==== sfc-driver ")) << qPrintable(headers[0]);
+    EXPECT_FALSE(logged.contains("Norvik Driver Series for SFC/SNES 3.0 started."));
+    EXPECT_FALSE(QString::fromUtf8(contents(log)).contains("<hr>"));
+    EXPECT_TRUE(logged.contains("Start dump rom..."));
+    EXPECT_EQ(logged.last(), ">Success!");
 }

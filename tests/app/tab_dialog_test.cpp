@@ -127,7 +127,8 @@ TEST(TabDialog, ClosingDuringAStalledReadKeepsTheWindowResponsive)
     EXPECT_TRUE(job->isFinished());
 }
 
-TEST(TabAbout, GroupBoxWithSevenLabels)
+// The About tab gives no address the project does not have: where it lives, as text.
+TEST(TabAbout, GroupBoxWithItsLabelsAndNoInventedAddress)
 {
     TabAbout about;
     EXPECT_EQ(about.windowTitle(), "About");
@@ -144,9 +145,7 @@ TEST(TabAbout, GroupBoxWithSevenLabels)
         {about.creditsLabel, "* Squirrel 3.1 stable", false},
         {about.nameLabel, "SFC/SNES Cartridge Dumper", false},
         {about.noticeLabel, "", false},
-        {about.webLabel, "Web site: <a href=\"", true},
-        {about.forumLabel, "Support BBS : <a href=\"", true},
-        {about.mailLabel, "Email: <a href=\"mailto:", true},
+        {about.homeLabel, "Home: the project's git repository", false},
         {about.descriptionLabel,
          "This program and device, called set, enables to:\n"
          "- make game backups from owned cartridges and play them on PC,\n"
@@ -155,8 +154,8 @@ TEST(TabAbout, GroupBoxWithSevenLabels)
          "  (rewritable cartridge required).\n",
          false},
     };
-    ASSERT_EQ(about.groupLayout->count(), 7);
-    for (int i = 0; i < 7; ++i) {
+    ASSERT_EQ(about.groupLayout->count(), 5);
+    for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i + 1);
         EXPECT_EQ(about.groupLayout->itemAt(i)->widget(), labels[i].label);
         EXPECT_EQ(labels[i].label->parentWidget(), about.groupBox);
@@ -164,7 +163,10 @@ TEST(TabAbout, GroupBoxWithSevenLabels)
         EXPECT_EQ(labels[i].label->openExternalLinks(), labels[i].link);
     }
     EXPECT_EQ(about.nameLabel->text(), labels[1].starts);
-    EXPECT_EQ(about.descriptionLabel->text(), labels[6].starts);
+    EXPECT_EQ(about.descriptionLabel->text(), labels[4].starts);
+    for (const QLabel *label : about.findChildren<QLabel *>())
+        for (const char *address : {"http", "www.", "mailto:", "@", "example.", "<a "})
+            EXPECT_FALSE(label->text().contains(address)) << qPrintable(label->text());
     EXPECT_TRUE(about.creditsLabel->text().contains("\n\n* Qt " QT_VERSION_STR));
     EXPECT_EQ(about.noticeLabel->text().count('\n'), 1) << "two lines";
 }

@@ -3,9 +3,12 @@
 
 #include "app/console.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -77,6 +80,54 @@ public:
     bool shown = false;
     // What the dialog offered: the folder it opened in and the name in its name field.
     QString offered_folder, offered_name;
+
+private:
+    QTimer poll;
+};
+
+// Answers every message box shown while it lives with `button`, keeping its text.
+class MessageBoxAnswer {
+public:
+    explicit MessageBoxAnswer(QMessageBox::StandardButton button)
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this, button] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            texts << box->text();
+            box->button(button)->click();
+        });
+        poll.start(10);
+    }
+
+    QStringList texts; // of the boxes shown
+
+private:
+    QTimer poll;
+};
+
+// Answers every list of choices shown while it lives with the one at `index`,
+// or cancels it when the index is negative; keeps what it offered.
+class ChoiceAnswer {
+public:
+    explicit ChoiceAnswer(int index)
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this, index] {
+            auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            offered = dialog->comboBoxItems();
+            if (index < 0 || index >= offered.size()) {
+                dialog->reject();
+                return;
+            }
+            dialog->setTextValue(offered[index]);
+            dialog->accept();
+        });
+        poll.start(10);
+    }
+
+    QStringList offered;
 
 private:
     QTimer poll;
