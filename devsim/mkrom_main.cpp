@@ -16,7 +16,9 @@ void usage(std::ostream &out)
 {
     out << "usage: sfc-mkrom --output FILE [--preset NAME] [--board " << devsim::board_names("|") << "]\n"
            "                 [--title TEXT] [--size BYTES] [--sram BYTES] [--seed N] [--bad-checksum]\n"
+           "                 [--save-output FILE]\n"
            "Sizes take a K or M suffix. Defaults: lorom, 1M of ROM, no SRAM.\n"
+           "--save-output writes a save with content for the SRAM too, as a game keeps one.\n"
            "A preset gives a real game's shape (board, header, sizes); the options after it change it:\n";
     for (const devsim::Preset &p : devsim::presets)
         out << "  " << std::left << std::setw(14) << p.name << p.games << "\n";
@@ -27,16 +29,16 @@ void usage(std::ostream &out)
 int main(int argc, char **argv)
 {
     devsim::RomSpec recipe;
-    std::string output;
+    std::string output, save_output;
     const option options[] = {
         {"board", required_argument, nullptr, 'b'}, {"title", required_argument, nullptr, 't'},
         {"size", required_argument, nullptr, 's'},  {"sram", required_argument, nullptr, 'r'},
         {"seed", required_argument, nullptr, 'n'},  {"output", required_argument, nullptr, 'o'},
         {"bad-checksum", no_argument, nullptr, 'x'}, {"help", no_argument, nullptr, 'h'},
-        {"preset", required_argument, nullptr, 'p'},
+        {"preset", required_argument, nullptr, 'p'}, {"save-output", required_argument, nullptr, 'w'},
         {nullptr, 0, nullptr, 0},
     };
-    for (int c; (c = getopt_long(argc, argv, "b:t:s:r:n:o:xhp:", options, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, "b:t:s:r:n:o:xhp:w:", options, nullptr)) != -1;) {
         std::optional<uint32_t> size;
         switch (c) {
         case 'b':
@@ -69,6 +71,9 @@ int main(int argc, char **argv)
         case 'o':
             output = optarg;
             break;
+        case 'w':
+            save_output = optarg;
+            break;
         case 'x':
             recipe.bad_checksum = true;
             break;
@@ -84,14 +89,22 @@ int main(int argc, char **argv)
         usage(std::cerr);
         return 2;
     }
+    if (!save_output.empty() && recipe.sram_size == 0) {
+        std::cerr << "sfc-mkrom: --save-output needs --sram\n";
+        return 2;
+    }
+    const auto write = [](const std::string &name, const std::vector<uint8_t> &bytes) {
+        std::ofstream out(name, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+        if (out.flush())
+            return true;
+        std::cerr << "sfc-mkrom: cannot write " << name << "\n";
+        return false;
+    };
     try {
-        const std::vector<uint8_t> rom = devsim::build_rom(recipe);
-        std::ofstream out(output, std::ios::binary);
-        out.write(reinterpret_cast<const char *>(rom.data()), std::streamsize(rom.size()));
-        if (!out.flush()) {
-            std::cerr << "sfc-mkrom: cannot write " << output << "\n";
+        if (!write(output, devsim::build_rom(recipe)) ||
+            (!save_output.empty() && !write(save_output, devsim::build_save(recipe))))
             return 1;
-        }
     } catch (const std::exception &e) {
         std::cerr << "sfc-mkrom: " << e.what() << "\n";
         return 1;

@@ -301,6 +301,28 @@ std::vector<uint8_t> build_rom(const RomSpec &recipe)
     return rom;
 }
 
+std::vector<uint8_t> build_save(const RomSpec &recipe)
+{
+    std::vector<uint8_t> save(recipe.sram_size, 0x00);
+    const uint32_t slot = recipe.sram_size / 4; // three slots, and a quarter left clear
+    uint32_t state = recipe.seed * 0x85EBCA6Bu + 0x27D4EB2Fu;
+    for (uint32_t n = 0; n < 3 && slot >= 64; ++n) {
+        uint8_t *at = save.data() + n * slot;
+        const std::string head = recipe.title + " SLOT " + std::to_string(n + 1);
+        std::copy(head.begin(), head.begin() + std::min<size_t>(head.size(), 32), at);
+        uint16_t sum = 0;
+        for (uint32_t i = 32; i < slot - 2; ++i) {
+            state ^= state << 13; // xorshift32
+            state ^= state >> 17;
+            state ^= state << 5;
+            at[i] = uint8_t(state >> 24);
+            sum = uint16_t(sum + at[i]);
+        }
+        put_le(at + slot - 2, sum, 2);
+    }
+    return save;
+}
+
 void force_header_area_crc(std::vector<uint8_t> &rom, Board board, uint32_t crc)
 {
     static const std::array<uint8_t, 256> by_top_byte = entries_by_top_byte();

@@ -54,6 +54,12 @@ uint8_t default_chip_type(const RomSpec &recipe);
 // area or the sizes are not whole kilobytes.
 std::vector<uint8_t> build_rom(const RomSpec &recipe);
 
+// A save as a game keeps one in its battery-backed RAM (recipe.sram_size
+// bytes): three slots of its own, each headed by the title and the slot's
+// number, with a payload and a 16-bit sum, and the rest cleared; never all
+// alike, as a blank or absent save reads. Empty when the recipe has no SRAM.
+std::vector<uint8_t> build_save(const RomSpec &recipe);
+
 // Patches four bytes at the start of the header area (bus 00:E000, outside the
 // header fields) so that the CRC-32 of the area becomes crc, and keeps the
 // ROM checksum valid by adjusting bytes at the start of the ROM.

@@ -227,3 +227,27 @@ TEST(RomBuilder, NintendoPowerFlashAndItsMenusChecksum)
     EXPECT_TRUE(std::all_of(flash.begin() + 0x100000, flash.end(), [](uint8_t b) { return b == 0xFF; }));
     EXPECT_TRUE(std::all_of(flash.begin() + 0x70000, flash.begin() + 0x80000, [](uint8_t b) { return b == 0xFF; }));
 }
+
+// A save with content, as a played game keeps one: slots headed by the title,
+// each with the sum of its payload, never all one byte as a blank save reads.
+TEST(RomBuilder, ASaveWithContentAsAGameKeepsOne)
+{
+    devsim::RomSpec recipe;
+    recipe.title = "SFC DRIVER DEMO";
+    recipe.sram_size = 0x2000;
+    const std::vector<uint8_t> save = devsim::build_save(recipe);
+    ASSERT_EQ(save.size(), 0x2000u);
+    for (int slot = 0; slot < 3; ++slot) {
+        SCOPED_TRACE(slot + 1);
+        const uint8_t *at = save.data() + slot * 0x800;
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(at), 22), "SFC DRIVER DEMO SLOT " + std::to_string(slot + 1));
+        unsigned sum = 0;
+        for (int i = 32; i < 0x800 - 2; ++i)
+            sum += at[i];
+        EXPECT_EQ(at[0x7FE] | at[0x7FF] << 8, int(sum & 0xFFFF));
+    }
+    EXPECT_NE(std::count(save.begin(), save.end(), save[40]), std::ptrdiff_t(save.size()));
+    EXPECT_TRUE(std::all_of(save.begin() + 0x1800, save.end(), [](uint8_t b) { return b == 0; })) << "the rest cleared";
+    recipe.sram_size = 0;
+    EXPECT_TRUE(devsim::build_save(recipe).empty());
+}
