@@ -7,7 +7,9 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL driver devsim)
 set(CPACK_PACKAGE_NAME sfc-driver)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "sfc-driver developers <sfc-driver@lists.sfcdriver.org>")
+# Debian's Maintainer field must hold a mail address, and the project has
+# none: a name under .invalid, which can never be one (RFC 2606), says so.
+set(CPACK_PACKAGE_CONTACT "sfc-driver developers <sfc-driver@no-address.invalid>")
 # Both come from this one tree.
 set(CPACK_DEBIAN_PACKAGE_SOURCE sfc-driver)
 # Each description begins with its own summary line. CPACK_PACKAGE_DESCRIPTION_SUMMARY
