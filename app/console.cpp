@@ -17,35 +17,6 @@
 #include <QTextCursor>
 #include <QUrl>
 
-namespace {
-
-// The standard menu, and the folders a user looks for after a job: the DAT
-// files', the data folder, and the job log.
-void show_menu(Console *console, const QPoint &at)
-{
-    QMenu *menu = console->createStandardContextMenu(at);
-    menu->addSeparator();
-    const auto open = [](const QString &path) {
-        // A folder not made yet is made, so that the user can put files in it.
-        if (!QFileInfo::exists(path))
-            QDir().mkpath(path);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
-    menu->addAction(Console::tr("Open the DAT folder"), [open] { open(dat_folder()); });
-    menu->addAction(Console::tr("Open the data folder"), [open] { open(data_folder()); });
-    const QString log = job_log_file();
-    menu->addAction(Console::tr("Open the job log"), [log] { QDesktopServices::openUrl(QUrl::fromLocalFile(log)); })
-        ->setEnabled(QFileInfo::exists(log));
-    if (console->addToMenu) {
-        menu->addSeparator();
-        console->addToMenu(menu);
-    }
-    menu->exec(console->viewport()->mapToGlobal(at));
-    delete menu;
-}
-
-} // namespace
-
 Console::Console(QWidget *parent)
     : QTextEdit(parent)
 {
@@ -58,7 +29,33 @@ Console::Console(QWidget *parent)
     f.setPointSize(9);
     setFont(f);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) { show_menu(this, at); });
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu *menu = contextMenu(at);
+        menu->exec(viewport()->mapToGlobal(at));
+        delete menu;
+    });
+}
+
+QMenu *Console::contextMenu(const QPoint &at)
+{
+    QMenu *menu = createStandardContextMenu(at);
+    menu->addSeparator();
+    const auto open = [](const QString &path) {
+        // A folder not made yet is made, so that the user can put files in it.
+        if (!QFileInfo::exists(path))
+            QDir().mkpath(path);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
+    menu->addAction(tr("Open the DAT folder"), [open] { open(dat_folder()); });
+    menu->addAction(tr("Open the data folder"), [open] { open(data_folder()); });
+    const QString log = job_log_file();
+    menu->addAction(tr("Open the job log"), [log] { QDesktopServices::openUrl(QUrl::fromLocalFile(log)); })
+        ->setEnabled(QFileInfo::exists(log));
+    if (addToMenu) {
+        menu->addSeparator();
+        addToMenu(menu);
+    }
+    return menu;
 }
 
 void Console::appendMessage(const QString &text)

@@ -18,4 +18,7 @@ public:
 
     // Entries of the tab's own for the console's menu, after the standard ones.
     std::function<void(QMenu *)> addToMenu;
+    // The menu a right-click at `at` opens: the standard entries, the folders
+    // a user looks for after a job, and the tab's own. The caller owns it.
+    QMenu *contextMenu(const QPoint &at);
 };

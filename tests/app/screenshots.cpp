@@ -1,7 +1,7 @@
 // Saves the README's pictures into the folder given as the first argument:
 // the operations tab after Info (main-window.png) and after a dump
-// (dump.png), the Update tab after an update (update-tab.png) and the About
-// tab (about-tab.png), against the simulated device holding a demo cartridge
+// (dump.png), the console's menu after it (console-menu.png), the Update tab
+// after an update (update-tab.png) and the About tab (about-tab.png), against the simulated device holding a demo cartridge
 // that a DAT file in the run's own data folder knows.
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/tests/app/app_screenshots docs
 #include "app/firmware_update_tab.h"
@@ -17,6 +17,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QScreen>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -78,6 +80,24 @@ int main(int argc, char **argv)
     const int from = console_line_count(main->console);
     main->dumpButton->click();
     saved = finished(main->console, from) && shot(0, "dump.png") && saved;
+
+    // The console's menu after the dump, as a right-click opens it: a window
+    // of its own, so the screen is taken where it and the tab lie.
+    {
+        const QPoint at(main->console->viewport()->width() - 300, 10);
+        QMenu *menu = main->console->contextMenu(at);
+        menu->popup(main->console->viewport()->mapToGlobal(at));
+        QApplication::processEvents();
+        wait_for([&] { return menu->isVisible(); });
+        QApplication::processEvents();
+        const QRect area = dialog.frameGeometry().united(menu->geometry());
+        saved = QGuiApplication::primaryScreen()
+                    ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                    .save(folder + "/console-menu.png") &&
+                saved;
+        menu->close();
+        delete menu;
+    }
 
     update->updateButton->click();
     saved = finished(update->console, 0) && shot(1, "update-tab.png") && saved;
