@@ -219,7 +219,7 @@ void MainTab::restoreBackedUpSave()
     bool chosen = false;
     const QString item = QInputDialog::getItem(
         this, tr("Restore a backed-up save"),
-        tr("The saves of %1 kept before a write replaced them, newest first. The one chosen is written into the "
+        tr("The saves of %1 kept before a write replaced them, newest first.\nThe one chosen is written into the "
            "cartridge; the save it holds now is kept first.")
             .arg(cartridgeTitle),
         items, 0, false, &chosen);
