@@ -209,10 +209,13 @@ int run_job(int kind, const Arguments &request, QJsonObject &result)
             start_job(job, order, script, print_line);
             return true;
         },
-        // The rename is said before the result line, as the job's last step.
+        // The rename, and why a backup was not written, are said before the
+        // result line, as the job's last step.
         [&](int outcome) {
             if (outcome == 1 && !request.output_dir.isEmpty() && job.findings.verified)
                 take_dat_name(request, file, job.findings.dat_file);
+            if (job.save.other_cartridge)
+                complain(QStringLiteral("give --force to write a backup of another cartridge's save all the same"));
         });
     cancel_on_signals(nullptr);
 
@@ -227,8 +230,6 @@ int run_job(int kind, const Arguments &request, QJsonObject &result)
         return exit_signalled + caught_signal();
     if (job.no_device)
         return exit_no_device;
-    if (job.save.other_cartridge)
-        complain(QStringLiteral("give --force to write a backup of another cartridge's save all the same"));
     if (ended != 1)
         return exit_failed;
     const bool disputed = kind == FamicomThread::RomDump

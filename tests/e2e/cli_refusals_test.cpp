@@ -84,6 +84,9 @@ TEST_F(CliRefusals, EveryRefusalEndsWithExactlyOneObject)
            {{"doctor"}, 3},
            {{"verify", file("missing.sfc")}, 1},
            {{"verify", big}, 1},
+           {{"verify", big, file("missing.sfc"), file("")}, 1},
+           {{"saves"}, 0},
+           {{"write-save", "--backup", "1"}, 2},
            {{"boards"}, 0}});
 
     // A device in its bootloader, which drives no cartridge bus.
@@ -130,6 +133,11 @@ TEST_F(CliRefusals, EveryRefusalEndsWithExactlyOneObject)
     ASSERT_TRUE(write_file(out + "/CLI CART.sfc", "the user's own file"));
     check({{{"dump", "--output-dir", out}, 1}});
     EXPECT_EQ(contents(out + "/CLI CART.sfc"), QByteArray("the user's own file"));
+
+    // A backup of another cartridge's save, without --force.
+    const QString other = file("OTHER GAME 2026-01-02 030405.srm");
+    ASSERT_TRUE(write_file(other, pattern(0x2000, 4)));
+    check({{{"write-save", other}, 1}});
 }
 
 // A cartridge whose header says nothing Info can use: the refusal asks for

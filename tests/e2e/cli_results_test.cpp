@@ -355,6 +355,16 @@ TEST_F(Cli, ADumpNamedAsItsDatEntryNamesIt)
     EXPECT_TRUE(contents(named) == rom);
     EXPECT_FALSE(QFileInfo::exists(titled));
 
+    // A DAT that names the file .bin (as TOSEC's do): the dump stays a .sfc.
+    ASSERT_TRUE(write_file(file("dats") + "/set.dat", known_dat(rom, "Set", "CLI Cart (1995)(Me)(US)",
+                                                                "CLI Cart (1995)(Me)(US).bin")));
+    r = run({"dump", "--output-dir", out, "--dat", file("dats")});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_TRUE(contents(out + "/CLI Cart (1995)(Me)(US).sfc") == rom);
+    EXPECT_FALSE(QFileInfo::exists(out + "/CLI Cart (1995)(Me)(US).bin"));
+    ASSERT_TRUE(QFile::remove(out + "/CLI Cart (1995)(Me)(US).sfc"));
+    ASSERT_TRUE(write_file(file("dats") + "/set.dat", known_dat(rom, "Set", "CLI Cart (World)", "CLI Cart (World).sfc")));
+
     // The DAT's name is taken once more only with --force; never one that leaves the folder.
     r = run({"dump", "--output-dir", out, "--dat", file("dats")});
     EXPECT_TRUE(r.out.contains(named + " is there already: the dump keeps its name (give --force to replace it)."));
@@ -655,8 +665,12 @@ TEST_F(Cli, VerifyChecksAFolderOfDumpsAndRenamesThem)
     EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
     EXPECT_TRUE(contents(roms + "/sub/Second Cart (Japan).smc") == QByteArray(512, '\0') + second);
     EXPECT_FALSE(QFileInfo::exists(roms + "/sub/second.smc"));
-    // Once named so, a file is left as it is.
+    // Once named so, a file is left as it is; a preferred DAT names it after its own entry.
     r = run({"verify", roms + "/Good Cart (USA).sfc", "--dat", dats, "--rename"});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.filter("Renamed").isEmpty()) << qPrintable(r.out.join('\n'));
+    r = run({"verify", roms + "/Good Cart (USA).sfc", "--dat", dats, "--rename", "--prefer-dat", "TOSEC", "--json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(contents(roms + "/Good Cart (1995)(Me)(US).sfc") == good) << "the file's own extension, not the DAT's";
+    EXPECT_EQ(json_of(r)["dat_file_from"].toString(), "a-tosec.dat");
 }
