@@ -76,6 +76,8 @@ public slots:
     void print_error(int err);
     // While another feature uses the device: the job buttons off, Cancel untouched.
     void lockJobButtons(bool locked);
+    // The DAT folder's reader is done: its files, and the first time its line.
+    void datFilesRead();
 
 private:
     // A dump, save read or save write: the profile and the chosen file become

@@ -68,17 +68,10 @@ void MainTab::push_info()
     // Read on a thread of its own, however large the folder, at every Info
     // (once for as long as the files stay the same): its line comes once a
     // run, when they are first read, and the window goes on meanwhile.
-    const QString folder = dat_folder();
-    datLoading = std::make_unique<DatLoading>(QStringList{folder}, [this, folder](std::shared_ptr<const DatFiles> dats) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, folder, dats] {
-                datFiles = dats;
-                if (!datFilesTold)
-                    say_dat_files(folder, *dats, [this](const QString &line) { info(line); });
-                datFilesTold = true;
-            },
-            Qt::QueuedConnection);
+    // The reader only says that it is done; the files are taken from it on
+    // this thread, under its lock.
+    datLoading = std::make_unique<DatLoading>(QStringList{dat_folder()}, [this](std::shared_ptr<const DatFiles>) {
+        QMetaObject::invokeMethod(this, "datFilesRead", Qt::QueuedConnection);
     });
     log_window_job(tr("Info"), QString());
     Profile profile = settings->profile();
@@ -86,6 +79,18 @@ void MainTab::push_info()
     settings->setProfile(profile);
     cartridge = found.result == InfoOutcome::identified ? found.cartridge : CartInfo();
     cartridgeTitle = found.result == InfoOutcome::identified ? file_title(found.cartridge) : QString();
+}
+
+void MainTab::datFilesRead()
+{
+    // Nothing when a later Info's reader took its place before it was done.
+    const std::shared_ptr<const DatFiles> dats = datLoading ? datLoading->wait(std::chrono::milliseconds(0)) : nullptr;
+    if (!dats)
+        return;
+    datFiles = dats;
+    if (!datFilesTold)
+        say_dat_files(dat_folder(), *dats, [this](const QString &line) { info(line); });
+    datFilesTold = true;
 }
 
 void MainTab::push_read_rom()

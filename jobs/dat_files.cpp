@@ -627,13 +627,18 @@ std::shared_ptr<const DatFiles> DatLoading::wait(std::chrono::milliseconds limit
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     std::unique_lock<std::mutex> lock(mutex_);
-    // A signal handler sets the cancel request and cannot wake this: it is looked at often.
-    while (!finished_) {
-        if ((cancel && *cancel) || std::chrono::steady_clock::now() >= end)
+    // A signal handler sets the cancel request and cannot wake this: it is
+    // looked at often, and first, so that a cancelled wait gives nothing
+    // whether or not the files happen to be read already.
+    for (;;) {
+        if (cancel && *cancel)
+            return nullptr;
+        if (finished_)
+            return files_;
+        if (std::chrono::steady_clock::now() >= end)
             return nullptr;
         ready_.wait_for(lock, std::chrono::milliseconds(50));
     }
-    return files_;
 }
 
 QString dat_label(const DatFiles &dats, int dat)

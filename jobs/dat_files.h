@@ -62,8 +62,8 @@ public:
     DatLoading(const DatLoading &) = delete;
     DatLoading &operator=(const DatLoading &) = delete;
 
-    // The files once read: waits at most `limit`, and no longer once `cancel`
-    // (when given) is set; nullptr when they are not read by then.
+    // The files once read: waits at most `limit`; nullptr when they are not
+    // read by then, or once `cancel` (when given) is set.
     std::shared_ptr<const DatFiles> wait(std::chrono::milliseconds limit, const std::atomic<bool> *cancel = nullptr);
 
 private:
