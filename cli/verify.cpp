@@ -381,12 +381,15 @@ int run_verify(const Arguments &arguments)
         single = c.json;
     }
     const int checked = results.size();
+    const auto count = [](int n, const char *one_word, const char *words) {
+        return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one_word : words));
+    };
     if (!one)
-        print_line(QStringLiteral("%1 files: %2 verified, %3 near misses, %4 known by their CRC alone, %5 unknown; %6 with a "
-                                  "bad checksum; %7 unreadable%8.")
-                       .arg(checked)
+        print_line(QStringLiteral("%1: %2 verified, %3, %4 known by their CRC alone, %5 unknown; %6 with a bad checksum; "
+                                  "%7 unreadable%8.")
+                       .arg(count(checked, "file", "files"))
                        .arg(counts[Checked::verified])
-                       .arg(counts[Checked::near_miss])
+                       .arg(count(counts[Checked::near_miss], "near miss", "near misses"))
                        .arg(counts[Checked::crc_only])
                        .arg(counts[Checked::unknown])
                        .arg(bad_checksums)

@@ -621,7 +621,7 @@ TEST_F(Cli, VerifyChecksAFolderOfDumpsAndRenamesThem)
         << qPrintable(r.out[5]);
     EXPECT_EQ(r.out[6], roms + "/two.zip cannot be read: it holds 2 files, not one image");
     EXPECT_TRUE(r.out[7].contains("Verified: Zipped Cart (Europe) (")) << qPrintable(r.out[7]);
-    EXPECT_EQ(r.out[8], "7 files: 3 verified, 1 near misses, 1 known by their CRC alone, 1 unknown; 1 with a bad "
+    EXPECT_EQ(r.out[8], "7 files: 3 verified, 1 near miss, 1 known by their CRC alone, 1 unknown; 1 with a bad "
                         "checksum; 1 unreadable.");
 
     // As data: one object per file, and the summary.
