@@ -41,7 +41,7 @@ size_t DumpFindings::check(const uint8_t *image, size_t size, const BoardInfo &b
         if (const DatEntry *entry = files ? longest_listed_prefix(*files, image, size) : nullptr) {
             say(tr("The DAT lists the first %1 bytes of this read as %2 (%3): saved at %4.")
                     .arg(entry->size)
-                    .arg(entry->game, files->names[entry->dat])
+                    .arg(entry->game, dat_label(*files, entry->dat))
                     .arg(QString::fromStdString(rom_size_words(entry->size))));
             c = check_image(image, entry->size, board, false);
             prefix_from_dat = true;

@@ -305,7 +305,7 @@ TEST_F(Cli, ADatThatListsAPrefixOfTheReadDecidesItsSize)
     ASSERT_TRUE(write_file(file("long.sfc"), read));
     ASSERT_TRUE(write_file(file("set.dat"), known_dat(real, "Set", "Prefix Cart (World)", "Prefix Cart (World).sfc")));
     const QString line =
-        "The DAT lists the first 262144 bytes of this read as Prefix Cart (World) (Set): saved at 2 Mbit.";
+        "The DAT lists the first 262144 bytes of this read as Prefix Cart (World) (Set, set.dat): saved at 2 Mbit.";
     sram.clear();
     MOUNT_OR_SKIP(volume, {"--board=lorom", "--rom=" + volume.path("long.sfc")});
 

@@ -916,11 +916,11 @@ TEST_F(Job, ADatDecidesThePrefixWhereTheImageDoesNot)
         EXPECT_EQ(out.errors.back(), 1);
         if (c.cut) {
             EXPECT_EQ(out.lines.filter("The DAT lists"),
-                      QStringList{"The DAT lists the first 1048576 bytes of this read as Tail Cart (World) (Prefix Set): "
+                      QStringList{"The DAT lists the first 1048576 bytes of this read as Tail Cart (World) (Prefix Set, prefix.dat): "
                                   "saved at 8 Mbit."});
             EXPECT_TRUE(read_file(dump) == bytes(real)) << qPrintable(out.lines.join('\n'));
             EXPECT_EQ(out.lines.filter("Checksum: OK").size(), 1) << qPrintable(out.lines.join('\n'));
-            EXPECT_TRUE(out.lines.contains("Verified: Tail Cart (World) (Prefix Set)"));
+            EXPECT_TRUE(out.lines.contains("Verified: Tail Cart (World) (Prefix Set, prefix.dat)"));
             EXPECT_TRUE(worker.findings.trimmed);
         } else {
             EXPECT_TRUE(out.lines.filter("The DAT lists").isEmpty());
