@@ -35,7 +35,7 @@ void say_dat_files(const QString &folder, const DatFiles &dats, const std::funct
                 .arg(dats.entries.size())
                 .arg(dats.names.size())
                 .arg(QDir::toNativeSeparators(folder)));
-    for (const QString &problem : dats.problems)
+    for (const QString &problem : problem_lines(dats))
         say(problem);
 }
 

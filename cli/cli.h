@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 struct BoardInfo;
 struct DumpFindings;
 struct SaveSafety;
@@ -48,6 +50,9 @@ QString size_labels(bool rom);
 int show_info(const Arguments &arguments);
 // A dump, save read or save write (JobRecord::Kind).
 int run_cartridge_job(int kind, const Arguments &arguments);
+// Whether the job log `log` is the job's own `file`, which its lines would
+// spoil: said when it is.
+bool log_is_the_jobs_file(const QString &log, const QString &file);
 int run_update(const Arguments &arguments);
 // What the program assumes of the device, checked on the one at hand.
 int run_doctor(const Arguments &arguments);
@@ -60,7 +65,11 @@ int list_saves(const Arguments &arguments);
 constexpr int json_format = 1;
 // Returns `status`; with --json first prints `result` on standard output as
 // one JSON object, with the command, its "format", "exit_status" and "result".
+// From then on signals wait for the program's end.
 int finish(const Arguments &arguments, int status, QJsonObject result = {});
+// With --json, the object of a command a signal cut off: its fields every
+// object has, and nothing else it would have said; without, nothing.
+std::string cut_off_object(const Arguments &arguments, int signal);
 // What a dump (or a file checked) is known to be, as data; null for what is unknown.
 QJsonObject dump_json(const DumpFindings &findings, const QString &file);
 // A save read's (file, size, CRC-32, blank) or a save write's (file, size,

@@ -138,13 +138,7 @@ int run_job(int kind, const Arguments &request, QJsonObject &result)
     result = nothing_known(kind, file);
     if (kind == FamicomThread::RomDump)
         result[QStringLiteral("passes")] = passes;
-    // The job's log written into the very file the job writes, or reads, would spoil it.
-    const auto log_is_the_file = [&] {
-        if (is_standard_output(file) || !same_file(job_log_file(), file))
-            return false;
-        complain(QStringLiteral("the log %1 is the job's own file: give the log another name").arg(shown_name(file)));
-        return true;
-    };
+    const auto log_is_the_file = [&] { return log_is_the_jobs_file(job_log_file(), file); };
     if (!request.file.isEmpty() && log_is_the_file())
         return exit_usage;
     // What the options leave open, Info works out, as the Info button would;
@@ -239,6 +233,15 @@ int run_job(int kind, const Arguments &request, QJsonObject &result)
 }
 
 } // namespace
+
+bool log_is_the_jobs_file(const QString &log, const QString &file)
+{
+    // The job's log written into the very file the job writes, or reads, would spoil it.
+    if (file.isEmpty() || is_standard_output(file) || !same_file(log, file))
+        return false;
+    complain(QStringLiteral("the log %1 is the job's own file: give the log another name").arg(shown_name(file)));
+    return true;
+}
 
 int run_cartridge_job(int kind, const Arguments &request)
 {

@@ -3,6 +3,7 @@
 // handler that runs it; main() looks the command up, parses its options and
 // calls it.
 #include "cli/cli.h"
+#include "cli/signals.h"
 
 #include "cartridge/console_lines.h"
 #include "devlink/devlink.h"
@@ -275,6 +276,9 @@ std::optional<int> parse(const Command &command, const QStringList &arguments, A
     if (is_set(device) && !choose_device(value(device)))
         return exit_usage;
     QString why;
+    // Looked at before the log is opened, which would make the file.
+    if (is_set(log) && (command.options & log) && log_is_the_jobs_file(value(log), out.file))
+        return exit_usage;
     if (is_set(log) && !set_job_log(value(log), &why)) {
         complain(QStringLiteral("the log %1 cannot be written: %2").arg(value(log), why));
         return exit_usage;
@@ -333,6 +337,9 @@ int main(int argc, char **argv)
     Arguments parsed;
     if (const std::optional<int> status = parse(*command, arguments, parsed))
         return *status;
+    // Until a job takes them over (to end after the piece it moves), a signal
+    // ends the command where it is, with its object.
+    end_on_signals([&parsed](int signal) { return cut_off_object(parsed, signal); });
     const QString moved = move_old_data();
     if (!moved.isEmpty())
         complain(moved);

@@ -1,6 +1,7 @@
 // Results as data: with --json every command ends with one JSON object on
 // standard output, its "format" the version of the fields README.md promises.
 #include "cli/cli.h"
+#include "cli/signals.h"
 
 #include "jobs/dump_findings.h"
 #include "jobs/famicom_thread.h"
@@ -58,10 +59,11 @@ void dat_words_json(const DumpFindings &findings, QJsonArray &matches, QJsonArra
 
 } // namespace
 
-int finish(const Arguments &arguments, int status, QJsonObject result)
+namespace {
+
+// The result with the fields every object has, as its text.
+QByteArray object_text(const Arguments &arguments, int status, QJsonObject result)
 {
-    if (!arguments.json)
-        return status;
     static const struct {
         int status;
         const char *word;
@@ -74,9 +76,25 @@ int finish(const Arguments &arguments, int status, QJsonObject result)
     result[QStringLiteral("format")] = json_format;
     result[QStringLiteral("exit_status")] = status;
     result[QStringLiteral("result")] = word;
-    std::fputs(QJsonDocument(result).toJson(QJsonDocument::Indented).constData(), stdout);
+    return QJsonDocument(result).toJson(QJsonDocument::Indented);
+}
+
+} // namespace
+
+int finish(const Arguments &arguments, int status, QJsonObject result)
+{
+    // A signal now would print a second object over this one.
+    hold_signals();
+    if (!arguments.json)
+        return status;
+    std::fputs(object_text(arguments, status, result).constData(), stdout);
     std::fflush(stdout);
     return status;
+}
+
+std::string cut_off_object(const Arguments &arguments, int signal)
+{
+    return arguments.json ? object_text(arguments, exit_signalled + signal, {}).toStdString() : std::string();
 }
 
 QJsonObject dump_json(const DumpFindings &findings, const QString &file)

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <map>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +19,17 @@ void cancel(int signal)
     caught = signal;
     if (std::atomic<bool> *request = cancel_request.load())
         *request = true;
+}
+
+// Made before the handler is set, so that it only writes them.
+std::map<int, std::string> last_words;
+
+void end(int signal)
+{
+    const auto words = last_words.find(signal);
+    if (words != last_words.end())
+        (void)!write(STDOUT_FILENO, words->second.data(), words->second.size());
+    _exit(128 + signal);
 }
 
 void refuse(int)
@@ -50,6 +62,22 @@ void handle(void (*handler)(int))
 }
 
 } // namespace
+
+void end_on_signals(const std::function<std::string(int signal)> &words)
+{
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        last_words[signal] = words(signal);
+    handle(end);
+}
+
+void hold_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&set, signal);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
 
 void cancel_on_signals(std::atomic<bool> *request)
 {

@@ -6,6 +6,17 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <string>
+
+// From now on each of them ends the program at once, with the exit status
+// 128 plus its number, having written what `last_words` gave for it (asked
+// now, for each signal) on standard output: a command that is no job is cut
+// off where it is, and still ends with its one JSON object.
+void end_on_signals(const std::function<std::string(int signal)> &last_words);
+// From now on they wait until the program ends: what it is printing last is
+// printed whole, and once.
+void hold_signals();
 
 // From now on each of them sets the job's cancel request (nothing once it is
 // null again), as Cancel does: the job ends after the piece it is moving, and

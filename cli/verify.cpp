@@ -347,7 +347,7 @@ int run_verify(const Arguments &arguments)
             print_line(QStringLiteral("The DAT files took too long to read: the files are not compared with them."));
             compared = nullptr;
         }
-        for (const QString &problem : loaded ? loaded->problems : QStringList())
+        for (const QString &problem : loaded ? problem_lines(*loaded) : QStringList())
             print_line(problem);
     }
 

@@ -625,8 +625,10 @@ DatLoading::~DatLoading()
 
 std::shared_ptr<const DatFiles> DatLoading::wait(std::chrono::milliseconds limit, const std::atomic<bool> *cancel)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
     std::unique_lock<std::mutex> lock(mutex_);
+    if (!deadline_)
+        deadline_ = std::chrono::steady_clock::now() + limit;
+    const auto end = *deadline_;
     // A signal handler sets the cancel request and cannot wake this: it is
     // looked at often, and first, so that a cancelled wait gives nothing
     // whether or not the files happen to be read already.
@@ -647,6 +649,15 @@ QString dat_label(const DatFiles &dats, int dat)
     return name == one_line(QFileInfo(file).completeBaseName()) ? file : tr("%1, %2").arg(name, file);
 }
 
+QStringList problem_lines(const DatFiles &dats)
+{
+    constexpr int most_lines = 10;
+    QStringList lines = dats.problems.mid(0, most_lines);
+    if (dats.problems.size() > most_lines)
+        lines << tr("... and %1 more.").arg(dats.problems.size() - most_lines);
+    return lines;
+}
+
 namespace {
 
 bool no_intro_style(const QString &game)
@@ -654,10 +665,16 @@ bool no_intro_style(const QString &game)
     return !game.contains(QLatin1String(")("));
 }
 
-bool is_preferred(const DatFiles &dats, int dat, const QString &preferred)
+// How well a DAT answers to the preferred name: 0 its very file (as the
+// window remembers a choice), 1 a file that holds the name or a header of
+// that name (as --prefer-dat takes it), 2 not at all.
+int preference(const DatFiles &dats, int dat, const QString &preferred)
 {
-    return !preferred.isEmpty() &&
-           (dats.files[dat].contains(preferred, Qt::CaseInsensitive) || dats.names[dat] == preferred);
+    if (preferred.isEmpty())
+        return 2;
+    if (dats.files[dat].compare(preferred, Qt::CaseInsensitive) == 0)
+        return 0;
+    return dats.files[dat].contains(preferred, Qt::CaseInsensitive) || dats.names[dat] == preferred ? 1 : 2;
 }
 
 } // namespace
@@ -665,7 +682,7 @@ bool is_preferred(const DatFiles &dats, int dat, const QString &preferred)
 void naming_order(const DatFiles &dats, std::vector<const DatEntry *> &entries, const QString &preferred)
 {
     const auto rank = [&](const DatEntry *e) {
-        return std::make_tuple(!is_preferred(dats, e->dat, preferred), !no_intro_style(e->game));
+        return std::make_tuple(preference(dats, e->dat, preferred), !no_intro_style(e->game));
     };
     std::stable_sort(entries.begin(), entries.end(), [&](const DatEntry *a, const DatEntry *b) {
         if (rank(a) != rank(b))

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct DatFiles {
 // header's name (No-Intro's and TOSEC's SNES sets do); never their file.
 QString dat_label(const DatFiles &dats, int dat);
 
+// The lines that say which files could not be read: the first few, then how
+// many more (a zip of thousands of broken members is not thousands of lines).
+QStringList problem_lines(const DatFiles &dats);
+
 // The folder where the user keeps DAT files.
 QString dat_folder();
 
@@ -62,8 +67,9 @@ public:
     DatLoading(const DatLoading &) = delete;
     DatLoading &operator=(const DatLoading &) = delete;
 
-    // The files once read: waits at most `limit`; nullptr when they are not
-    // read by then, or once `cancel` (when given) is set.
+    // The files once read: waits at most `limit`, counted from the first
+    // wait, so that a job asking twice never waits twice; nullptr when they
+    // are not read by then, or once `cancel` (when given) is set.
     std::shared_ptr<const DatFiles> wait(std::chrono::milliseconds limit, const std::atomic<bool> *cancel = nullptr);
 
 private:
@@ -72,6 +78,7 @@ private:
     std::condition_variable ready_;
     std::shared_ptr<const DatFiles> files_;
     bool finished_ = false;
+    std::optional<std::chrono::steady_clock::time_point> deadline_; // set by the first wait
     std::thread reader_; // last: it starts once the rest is made
 };
 

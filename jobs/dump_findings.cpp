@@ -19,27 +19,33 @@ QString tr(const char *text)
     return QCoreApplication::translate("FamicomThread", text);
 }
 
+} // namespace
+
 // The DATs, read while the cartridge was: a folder that still holds the
-// reader back is not waited for long, nor once the user cancels (said).
-std::shared_ptr<const DatFiles> loaded(DatLoading &loading, const std::atomic<bool> &cancel, const Say &say)
+// reader back is not waited for long, nor once the user cancels. That is said
+// once, and only where it is news: a job cancelled before its file is saved
+// says only that it was cancelled.
+std::shared_ptr<const DatFiles> DumpFindings::dat_files(DatLoading &loading, const std::atomic<bool> &cancel,
+                                                        const Say &say)
 {
     const std::shared_ptr<const DatFiles> files = loading.wait(std::chrono::seconds(10), &cancel);
-    if (!files)
+    if (!files && !dats_missed && (saved_size > 0 || !cancel))
         say(cancel ? tr("Canceled by user: the dump is not compared with the DAT files.")
                    : tr("The DAT files took too long to read: the dump is not compared with them."));
+    dats_missed = !files;
     return files;
 }
-
-} // namespace
 
 size_t DumpFindings::check(const uint8_t *image, size_t size, const BoardInfo &board, DatLoading *dats,
                            const std::atomic<bool> &cancel, const Say &say)
 {
     ImageCheck c = check_image(image, size, board);
     if (!c.trimmed && !c.checksum_ok() && dats) {
-        const std::shared_ptr<const DatFiles> files = loaded(*dats, cancel, say);
+        const std::shared_ptr<const DatFiles> files = dat_files(*dats, cancel, say);
         if (const DatEntry *entry = files ? longest_listed_prefix(*files, image, size) : nullptr) {
-            say(tr("The DAT lists the first %1 bytes of this read as %2 (%3): saved at %4.")
+            say((checks_only ? tr("The DAT lists the first %1 bytes of this read as %2 (%3): a dump would be saved "
+                                  "at %4.")
+                             : tr("The DAT lists the first %1 bytes of this read as %2 (%3): saved at %4."))
                     .arg(entry->size)
                     .arg(entry->game, dat_label(*files, entry->dat))
                     .arg(QString::fromStdString(rom_size_words(entry->size))));
@@ -98,11 +104,11 @@ void DumpFindings::compare(const CartInfo &cartridge, DatLoading *loading, const
     }
     if (!loading)
         return;
-    const std::shared_ptr<const DatFiles> files = loaded(*loading, cancel, say);
+    const std::shared_ptr<const DatFiles> files = dat_files(*loading, cancel, say);
     if (!files)
         return;
     const DatFiles &dats = *files;
-    for (const QString &problem : dats.problems)
+    for (const QString &problem : problem_lines(dats))
         say(problem);
     if (dats.names.isEmpty())
         return;

@@ -42,6 +42,7 @@ struct DumpFindings {
     QString dat_file;                // the file name a DAT gives it; "" when none knows it
     QString dat_file_from;           // the DAT (its file) that gives that name
     std::vector<DatWord> dat_words;  // every DAT entry with its CRC: the matches in naming order, then the rest
+    bool dats_missed = false;        // the DAT files were not read when asked for (said once)
 
     // A checksum that does not match: the image is flagged.
     bool checksum_disputed() const { return !checksum_ok && !no_checksum; }
@@ -61,4 +62,7 @@ struct DumpFindings {
     // entries, the files (when given) waited for a bounded time, and no longer
     // once `cancel` is set (never when the dump failed).
     void compare(const CartInfo &cartridge, DatLoading *dats, const std::atomic<bool> &cancel, const Say &say);
+
+private:
+    std::shared_ptr<const DatFiles> dat_files(DatLoading &loading, const std::atomic<bool> &cancel, const Say &say);
 };

@@ -140,7 +140,13 @@ bool FamicomThread::read_into_file(int size, DatLoading *dats)
         save.flag_blank(buffer, size, say());
         return true;
     }
-    if (!save_file(file, findings.check(buffer, size_t(size), *board_, dats, cancel_requested, say())))
+    const size_t kept = findings.check(buffer, size_t(size), *board_, dats, cancel_requested, say());
+    // A Cancel while the DAT files were waited for comes before the file takes its name.
+    if (cancel_requested) {
+        emit log(cancel_failure(*this));
+        return false;
+    }
+    if (!save_file(file, kept))
         return false;
     findings.compare(cartridge, dats, cancel_requested, say());
     return true;

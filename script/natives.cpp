@@ -1,5 +1,6 @@
 #include "script/natives.h"
 #include "script/job_record.h"
+#include "script/script_host.h"
 
 #include "devlink/devlink.h"
 #include "platform/platform.h"

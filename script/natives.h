@@ -11,6 +11,3 @@ SQInteger ram_write(HSQUIRRELVM vm);
 class JobRecord;
 class QString;
 
-// Why a cancelled job stopped: "Canceled by user.", and, when the running save
-// write had begun, where it stopped.
-QString cancel_failure(const JobRecord &job);

@@ -19,6 +19,10 @@ bool run_job_script(JobRecord &job);
 // save write backs the save up by running the script's save_dump first.
 bool run_job_script(JobRecord &job, int kind);
 
+// Why a cancelled job stopped: "Canceled by user.", and, when the running save
+// write had begun, where it stopped.
+QString cancel_failure(const JobRecord &job);
+
 // Opens an engine for the job with the root table pushed, print and error
 // functions and the input/output library installed, and with a watch that
 // ends the script when the job is cancelled, wherever the script is. The

@@ -189,6 +189,25 @@ TEST_F(CliRefusals, EverySignalEndsWithExactlyOneObject)
     }
     EXPECT_FALSE(QFileInfo::exists(file("cut.sfc")));
     EXPECT_FALSE(QFileInfo::exists(file("cut.srm")));
+
+    // A command that is no job ends where it is: the doctor, in its read of
+    // 4 MiB at 64 kB/s, once it holds the device (its claim on the volume,
+    // seen in the kernel's list of locks, so that looking takes no lock).
+    const auto holds_a_lock = [](qint64 pid) {
+        QFile locks("/proc/locks");
+        return locks.open(QIODevice::ReadOnly) &&
+               QString::fromLatin1(locks.readAll()).contains(QString(" FLOCK  ADVISORY  WRITE %1 ").arg(pid));
+    };
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const Outcome r = run({"doctor", "--json"}, [&](QProcess &cli) {
+            while (!holds_a_lock(cli.processId()) && cli.state() == QProcess::Running)
+                cli.waitForFinished(20);
+            kill(pid_t(cli.processId()), signal);
+        });
+        expect_one_object(r, "doctor", 128 + signal);
+        EXPECT_EQ(QJsonDocument::fromJson(r.raw).object()["result"].toString(), "cancelled");
+    }
 }
 
 TEST_F(CliRefusals, AnUpdateRefusesSignalsAndEndsWithItsObject)
@@ -318,6 +337,7 @@ TEST_F(CliRefusals, TheJobLogIsARegularFileApartFromTheJobsFile)
         {{"read-save", save, "--log", save}},
         {{"write-save", save, "--log", save}},
         {{"dump", "--output-dir", file("."), "--force", "--log", file("CLI CART.sfc")}},
+        {{"dump", file("new.sfc"), "--log", "new.sfc"}}, // not there yet: refused before the log makes it
     };
     for (const auto &c : own) {
         SCOPED_TRACE(qPrintable(c.arguments.join(' ')));
@@ -327,6 +347,7 @@ TEST_F(CliRefusals, TheJobLogIsARegularFileApartFromTheJobsFile)
     }
     EXPECT_EQ(contents(dump), QByteArray("the user's own dump"));
     EXPECT_TRUE(contents(save) == pattern(0x2000, 4));
+    EXPECT_FALSE(QFileInfo::exists(file("new.sfc")));
 
     // A log on a volume that fills up: said once, the dump goes on.
     TmpFs small(volume.path("small"), "size=4k");
@@ -381,6 +402,33 @@ TEST_F(CliRefusals, DatFilesTooSlowToReadAreLeftBehind)
         EXPECT_TRUE(r.err.contains("Canceled by user: the dump is not compared with the DAT files.\n"))
             << qPrintable(r.err);
     }
+}
+
+// A dump whose checksum disagrees asks the DAT files twice (for a prefix of
+// the read, then for the file saved): a slow folder is waited for once, and
+// a Ctrl-C during that wait comes before the file is saved, so none is.
+TEST_F(CliRefusals, SlowDatFilesAreWaitedForOnceAndACancelDuringTheWaitSavesNothing)
+{
+    if (fuse_volume::at_sector_level())
+        GTEST_SKIP() << "behind fusefat, which serves one read at a time, the slow reads of DUMP.ROM as a DAT would "
+                        "hold up the device's own";
+    plug({"--max-read-rate=64K"}, true);
+    const QString slow = file("slow.zip");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(volume.mount_point()) + "/DUMP.ROM", slow));
+
+    Outcome r = run({"dump", file("a.sfc"), "--dat", slow, "--json"});
+    expect_one_object(r, "dump", 4);
+    EXPECT_EQ(r.err.count("The DAT files took too long to read"), 1) << qPrintable(r.err);
+    EXPECT_TRUE(contents(file("a.sfc")) == rom);
+
+    r = run({"dump", file("b.sfc"), "--dat", slow, "--json"}, [](QProcess &cli) {
+        wait_for_line(cli, "Dump rom finish.", 1, QProcess::StandardError);
+        kill(pid_t(cli.processId()), SIGINT);
+    });
+    expect_one_object(r, "dump", 130);
+    EXPECT_TRUE(r.err.endsWith("Canceled by user.\n>Operation failure.\n")) << qPrintable(r.err);
+    EXPECT_FALSE(r.err.contains("not compared")) << qPrintable(r.err);
+    EXPECT_FALSE(QFile::exists(file("b.sfc")));
 }
 
 // Standard output that cannot take the image (a reader gone, a full disk):

@@ -321,7 +321,10 @@ TEST_F(Cli, ADatThatListsAPrefixOfTheReadDecidesItsSize)
 
     r = run({"verify", file("long.sfc"), "--dat", file("set.dat")});
     EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
-    EXPECT_TRUE(r.out.contains(line)) << qPrintable(r.out.join('\n'));
+    // verify changes no file: it says what a dump would be.
+    EXPECT_TRUE(r.out.contains("The DAT lists the first 262144 bytes of this read as Prefix Cart (World) (Set, set.dat): "
+                               "a dump would be saved at 2 Mbit."))
+        << qPrintable(r.out.join('\n'));
     EXPECT_TRUE(r.out.contains(crc_line(real)));
     // Without the DAT the read is kept whole, flagged.
     r = run({"verify", file("long.sfc")});

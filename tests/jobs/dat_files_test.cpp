@@ -517,6 +517,21 @@ TEST(DatFiles, ANameThatIsNotTextIsSaid)
     EXPECT_EQ(lines(*dats), QStringList{line("Good Set", plain)});
 }
 
+// A folder of many files that are no DAT is said in a few lines, not one a file.
+TEST(DatFiles, ManyUnreadableFilesAreSaidInAFewLines)
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 12; ++i)
+        write_file(dir.filePath(QString("broken%1.dat").arg(i, 2, 10, QChar('0'))), "neither XML nor clrmamepro");
+    const std::shared_ptr<const DatFiles> dats = load_dat_files({dir.path()});
+    ASSERT_EQ(dats->problems.size(), 12);
+    const QStringList said = problem_lines(*dats);
+    ASSERT_EQ(said.size(), 11);
+    EXPECT_TRUE(said[0].startsWith("DAT file broken00.dat")) << qPrintable(said[0]);
+    EXPECT_TRUE(said[9].startsWith("DAT file broken09.dat")) << qPrintable(said[9]);
+    EXPECT_EQ(said[10], "... and 2 more.");
+}
+
 // A reader told to stop keeps nothing of what it read; one whose files are
 // read hands them over, to whoever waits and to the callback.
 TEST(DatFiles, AReaderStopsWhenToldAndIsWaitedFor)
@@ -587,6 +602,20 @@ TEST(DatFiles, DatsOfOneHeaderNameAreToldApartAndNameADumpTheSameEveryTime)
         const DatEntry *named = naming_entry(*dats, found, c.preferred);
         ASSERT_NE(named, nullptr);
         EXPECT_EQ(named->file, c.names);
+    }
+
+    // The window remembers the file chosen: that very file names the dump,
+    // though another file's name holds its own.
+    {
+        QTemporaryDir dir;
+        write_file(dir.filePath("nointro-snes.dat"), logiqx(set, {no_intro}));
+        write_file(dir.filePath("snes.dat"), tosec_text);
+        const std::shared_ptr<const DatFiles> dats = load_dat_files({dir.path()});
+        const DatEntry *named = naming_entry(
+            *dats, matching_entries(*dats, 0x0badf00d, 0x80000, [] { return QByteArray::fromHex(sha1_of('a').toLatin1()); }),
+            "snes.dat");
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(named->file, "Lo Test (1995)(Me)(US).bin");
     }
 
     // Two DATs in one style: the first file by its name, in any case.
