@@ -113,11 +113,12 @@ void FamicomThread::say_hidden_save()
     const uint32_t at = board_->hidden_save_at, size = board_->hidden_save_size;
     if (size == 0 || uint32_t(ram_size) <= at)
         return;
-    emit log(tr("Save bytes 0x%1-0x%2 sit behind the %3's registers, where no address reaches them: the cartridge "
-                "keeps its own there.")
-                 .arg(at, 0, 16)
-                 .arg(at + size - 1, 0, 16)
-                 .arg(QLatin1String(board_->profile_name)));
+    const QString where = tr("Save bytes 0x%1-0x%2 sit behind the %3's registers, where no address reaches them: ")
+                              .arg(at, 0, 16)
+                              .arg(at + size - 1, 0, 16)
+                              .arg(QLatin1String(board_->profile_name));
+    emit log(where + (kind == SaveRead ? tr("the file holds what the registers show there.")
+                                       : tr("the cartridge keeps its own there.")));
 }
 
 bool FamicomThread::read_into_file(int size, DatLoading *dats)
@@ -135,6 +136,7 @@ bool FamicomThread::read_into_file(int size, DatLoading *dats)
     if (!read || (kind == RomDump && !read_again()))
         return false;
     if (kind == SaveRead) {
+        say_hidden_save();
         if (!save_file(file, size_t(size)))
             return false;
         save.flag_blank(buffer, size, say());

@@ -49,7 +49,8 @@ private:
     // Runs the save read script into `into` (ram_size bytes) instead of the job's buffer.
     bool read_save_into(uint8_t *into);
     bool write_save();
-    // Says which save bytes the board hides behind its registers, if any.
+    // Says which save bytes the board hides behind its registers, if any,
+    // and what a save job does with them.
     void say_hidden_save();
     // Runs the script of a dump or a save read with its file written as the bytes come.
     bool read_into_file(int size, DatLoading *dats);

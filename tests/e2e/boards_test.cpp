@@ -83,7 +83,13 @@ const BoardCase boards[] = {
     {"stuntracefx", devsim::Board::superfx, 0x100000, 0x10000, 8,
      {"MMC Type: superfx", "Chip: Super FX (GSU-1), battery", "ROM Size: 1024KB", "RAM Size: 64KB"}, nullptr,
      nullptr, ChecksumRule::mirrored, "stuntracefx"},
+    {"wintergold", devsim::Board::superfx, 0x200000, 0x10000, 8,
+     {"MMC Type: superfx", "Chip: Super FX (GSU-2), battery", "ROM Size: 2048KB", "RAM Size: 64KB"}, nullptr,
+     nullptr, ChecksumRule::mirrored, "wintergold"},
     // Work RAM without a battery: no save.
+    {"doom", devsim::Board::superfx, 0x200000, 0, 8,
+     {"MMC Type: superfx", "Chip: Super FX (GSU-2)", "ROM Size: 2048KB", "RAM Size: 0KB"}, nullptr, nullptr,
+     ChecksumRule::mirrored, "doom"},
     {"starfox", devsim::Board::superfx, 0x100000, 0, 8,
      {"MMC Type: superfx", "Chip: Super FX (MARIO chip)", "ROM Size: 1024KB", "RAM Size: 0KB"}, nullptr, nullptr,
      ChecksumRule::mirrored, "starfox"},
@@ -101,6 +107,9 @@ const BoardCase boards[] = {
     {"st010", devsim::Board::st010, 0x100000, 0x1000, 11,
      {"MMC Type: st010", "Chip: ST010/ST011, battery", "ROM Size: 1024KB", "RAM Size: 4KB"}, nullptr, nullptr,
      ChecksumRule::mirrored, "st010"},
+    {"moritashougi", devsim::Board::st010, 0x80000, 0x1000, 11,
+     {"MMC Type: st010", "Chip: ST010/ST011, battery", "ROM Size: 512KB", "RAM Size: 4KB"}, nullptr, nullptr,
+     ChecksumRule::mirrored, "moritashougi"},
     // A DSP's registers lie outside what the plain boards read.
     {"dsp_lorom", devsim::Board::dsp_lorom, 0x100000, 0x8000, 1,
      {"MMC Type: lorom", "Chip: DSP, battery", "ROM Size: 1024KB", "RAM Size: 32KB"}, nullptr, nullptr,
@@ -259,7 +268,14 @@ TEST_P(Boards, InfoDumpReadRamWriteRam)
 
     const QString save = file("game.srm");
     const QStringList read = run_job(main->readRamButton, save);
-    EXPECT_EQ(read, save_read(save, contents(save)));
+    QStringList read_said = save_read(save, contents(save));
+    if (c.hidden_size)
+        read_said.insert(4, QString("Save bytes 0x%1-0x%2 sit behind the %3's registers, where no address reaches "
+                                    "them: the file holds what the registers show there.")
+                                .arg(c.hidden_at, 0, 16)
+                                .arg(c.hidden_at + c.hidden_size - 1, 0, 16)
+                                .arg(c.mmc_row ? c.mmc_row : main->settings->mmcTypeBox->currentText()));
+    EXPECT_EQ(read, read_said);
     EXPECT_TRUE(with_hidden(contents(save), sram, c) == sram) << "the save is the cartridge's SRAM";
     expect_idle();
 

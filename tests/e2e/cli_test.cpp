@@ -110,27 +110,40 @@ TEST_F(Cli, CoprocessorBoardsAndChipsNoBoardReads)
     ASSERT_TRUE(volume.unmount());
     EXPECT_TRUE(contents(file("cart.srm")) == pattern(int(yoshi.sram_size), 4));
 
-    devsim::RomSpec st018;
-    st018.title = "CLI ST018";
-    st018.sram_size = 0x2000;
-    st018.chip_type = 0xF5;
-    st018.chip_subtype = 0x02;
-    st018.extended = devsim::ExtendedHeader::later;
-    sram = pattern(0x2000, 5);
-    plug(st018, {});
-    cart = QJsonDocument::fromJson(run({"info", "--json"}).out.join('\n').toUtf8()).object()["cartridge"].toObject();
-    EXPECT_EQ(cart["chip"].toObject(), (QJsonObject{{"name", "ST018"}, {"battery", true}, {"supported", false}}));
-    const QString refusal = "This cartridge has a ST018: its board is not supported, nothing was read.";
-    r = run({"dump", file("st018.sfc")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.out.contains(refusal)) << qPrintable(r.out.join('\n'));
-    EXPECT_FALSE(QFile::exists(file("st018.sfc")));
-    r = run({"read-save", file("st018.srm"), "--ram-size", "8K"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.out.contains(refusal));
-    r = run({"dump", file("st018.sfc"), "--board", "lorom"});
-    EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
-    EXPECT_TRUE(contents(file("st018.sfc")) == rom) << "read as the board given";
+    // A chip the program knows but has no board for, and a chip byte it does not know.
+    const struct {
+        uint8_t chip, subtype;
+        const char *name;
+        bool battery;
+    } unread[] = {{0xF5, 0x02, "ST018", true}, {0x77, 0x00, "coprocessor 0x77", false}};
+    for (const auto &u : unread) {
+        SCOPED_TRACE(u.name);
+        devsim::RomSpec recipe;
+        recipe.title = "CLI UNREAD CHIP";
+        recipe.sram_size = 0x2000;
+        recipe.chip_type = u.chip;
+        recipe.chip_subtype = u.subtype;
+        recipe.extended = devsim::ExtendedHeader::later;
+        sram = pattern(0x2000, 5);
+        plug(recipe, {});
+        cart = QJsonDocument::fromJson(run({"info", "--json"}).out.join('\n').toUtf8()).object()["cartridge"].toObject();
+        EXPECT_EQ(cart["chip"].toObject(),
+                  (QJsonObject{{"name", u.name}, {"battery", u.battery}, {"supported", false}}));
+        const QString refusal = QString("This cartridge has a %1: its board is not supported, nothing was read.").arg(u.name);
+        r = run({"dump", file("unread.sfc")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.contains(refusal)) << qPrintable(r.out.join('\n'));
+        EXPECT_FALSE(QFile::exists(file("unread.sfc")));
+        r = run({"read-save", file("unread.srm"), "--ram-size", "8K"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.contains(refusal));
+        EXPECT_FALSE(QFile::exists(file("unread.srm")));
+        r = run({"dump", file("unread.sfc"), "--board", "lorom"});
+        EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
+        EXPECT_TRUE(contents(file("unread.sfc")) == rom) << "read as the board given";
+        QFile::remove(file("unread.sfc"));
+        ASSERT_TRUE(volume.unmount());
+    }
 
     const QJsonArray chips =
         QJsonDocument::fromJson(run({"boards", "--json"}).out.join('\n').toUtf8()).object()["chips"].toArray();
@@ -189,24 +202,49 @@ TEST_F(Cli, SufamiTurboPartsPickedWithBoard)
     EXPECT_TRUE(contents(file("a.srm")) == pattern(0x2000, 1)) << "slot A's save untouched";
 }
 
-// Headers that lie and boards with slots, as Info finds them: the boards that
-// do not mirror, read at their headers' sizes and cut; Yuyu no Quiz de
-// Go!Go! as LoROM; the data pack board and the BS-X by their layouts, their
-// saves round-tripping; Nintendo Power's whole flash, its save jobs refused
-// by name.
-TEST_F(Cli, HeadersThatLieAndBoardsWithSlots)
+// Cartridges shaped like the games of the coprocessor boards, of headers
+// that lie and of boards with slots, on the command line: Info's board and
+// size, a dump that is the cartridge's own bytes whatever was read, and the
+// save written and read back (but for the bytes a chip's ports hide, which
+// the cartridge keeps); where no save job runs, the refusal.
+TEST_F(Cli, EveryGamesShapeDumpsAndSavesExactly)
 {
+    const char *no_save = "This cartridge has no save RAM.";
     const struct {
         const char *preset;
         const char *board;
         int read_size;
-    } cases[] = {{"rockmanx", "LOROM", 0x200000}, {"sf2turbo", "HIROM", 0x400000}, {"yuyu", "LOROM", 0x100000},
-                 {"derby96", "DATAPACK", 0x300000}, {"soundnovel", "DATAPACK", 0x300000},
-                 {"bsx", "BSX", 0x100000},        {"npower", "NPOWER", 0x400000}};
+        const char *refusal = nullptr; // what a save job says where none runs
+        int hidden_at = 0, hidden_size = 0;
+    } cases[] = {
+        {"starfox", "SUPERFX", 0x100000, no_save},
+        {"stuntracefx", "SUPERFX", 0x100000},
+        {"yoshi", "SUPERFX", 0x200000},
+        {"wintergold", "SUPERFX", 0x200000},
+        {"doom", "SUPERFX", 0x200000, no_save},
+        {"megamanx2", "CX4", 0x180000, no_save},
+        {"megamanx3", "CX4", 0x200000, no_save},
+        {"metalcombat", "OBC1", 0x200000, nullptr, 0x1FF0, 5},
+        {"st010", "ST010", 0x100000},
+        {"moritashougi", "ST010", 0x80000},
+        {"dsp", "LOROM", 0x100000},
+        {"rockmanx", "LOROM", 0x200000, no_save},
+        {"sf2turbo", "HIROM", 0x400000, no_save},
+        {"yuyu", "LOROM", 0x100000, no_save},
+        {"derby96", "DATAPACK", 0x300000},
+        {"soundnovel", "DATAPACK", 0x300000},
+        {"bsx", "BSX", 0x100000},
+        {"npower", "NPOWER", 0x400000,
+         "A Nintendo Power cartridge's save RAM is shared by the games in its flash, each seeing only its own blocks "
+         "once it is mapped: no save job runs on it."},
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.preset);
+        for (const char *left : {"game.srm", "cart.srm"})
+            QFile::remove(file(left));
         const devsim::RomSpec recipe = devsim::preset_named(c.preset)->recipe;
         sram = pattern(int(recipe.sram_size), 9);
+        const QByteArray before = sram;
         plug(recipe, {});
         const QJsonObject info = QJsonDocument::fromJson(run({"info", "--json"}).out.join('\n').toUtf8()).object();
         EXPECT_EQ(info["cartridge"].toObject()["board"].toString(), c.board);
@@ -214,26 +252,30 @@ TEST_F(Cli, HeadersThatLieAndBoardsWithSlots)
         Outcome r = run({"dump", file("game.sfc")});
         EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
         EXPECT_TRUE(contents(file("game.sfc")) == rom) << "the cartridge's own bytes, whatever was read";
-        if (recipe.sram_size) {
+        // The bytes behind a chip's ports stay the cartridge's own.
+        const auto kept = [&](QByteArray save) {
+            return save.replace(c.hidden_at, c.hidden_size, before.mid(c.hidden_at, c.hidden_size));
+        };
+        if (c.refusal) {
+            for (const QString job : {"read-save", "write-save"}) {
+                ASSERT_TRUE(write_file(file("fresh.srm"), pattern(0x2000, 10)));
+                r = run({job, job == "read-save" ? file("game.srm") : file("fresh.srm")});
+                EXPECT_EQ(r.status, 1) << qPrintable(job);
+                EXPECT_TRUE(r.out.contains(c.refusal)) << qPrintable(r.out.join('\n'));
+            }
+            EXPECT_FALSE(QFile::exists(file("game.srm")));
+        } else {
             ASSERT_TRUE(write_file(file("fresh.srm"), pattern(int(recipe.sram_size), 10)));
             r = run({"write-save", file("fresh.srm")});
             EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
-            sram = pattern(int(recipe.sram_size), 10);
-        }
-        r = run({"read-save", file("game.srm")});
-        if (recipe.sram_size) {
-            EXPECT_EQ(r.status, 0);
-            EXPECT_TRUE(contents(file("game.srm")) == sram);
-        } else if (QString(c.board) == "NPOWER") {
-            EXPECT_EQ(r.status, 1);
-            EXPECT_TRUE(r.out.contains("A Nintendo Power cartridge's save RAM is shared by the games in its flash, "
-                                       "each seeing only its own blocks once it is mapped: no save job runs on it."))
-                << qPrintable(r.out.join('\n'));
+            EXPECT_TRUE(r.out.contains("The save reads back as written.")) << qPrintable(r.out.join('\n'));
+            r = run({"read-save", file("game.srm")});
+            EXPECT_EQ(r.status, 0) << qPrintable(r.out.join('\n'));
+            EXPECT_TRUE(kept(contents(file("game.srm"))) == kept(pattern(int(recipe.sram_size), 10)));
         }
         ASSERT_TRUE(volume.unmount());
-        if (recipe.sram_size) {
-            EXPECT_TRUE(contents(file("cart.srm")) == sram) << "the save written is in the cartridge";
-        }
+        EXPECT_TRUE(contents(file("cart.srm")) == (c.refusal ? before : kept(pattern(int(recipe.sram_size), 10))))
+            << "the cartridge's save is the file written, or untouched";
     }
 }
 

@@ -165,6 +165,8 @@ TEST_F(Job, EveryBoardDumpsReadsAndWritesThroughItsScript)
         EXPECT_EQ(out.lines.filter("Checksum: OK").size(), 1) << qPrintable(out.lines.join('\n'));
         EXPECT_EQ(out.last_two(), (QStringList{"progress 1/1", "error 1"}));
         EXPECT_EQ(out.progress[out.progress.size() - 2], std::make_pair(int(c.rom_size), int(c.rom_size)));
+        // The next job, and Info, find the cartridge as it powers up.
+        EXPECT_EQ(device.bank_registers(), devsim::power_up_registers(c.board)) << "the registers put back";
         if (c.sram_size == 0)
             continue;
 
@@ -190,6 +192,7 @@ TEST_F(Job, EveryBoardDumpsReadsAndWritesThroughItsScript)
         EXPECT_TRUE(out.lines.contains("The save reads back as written.")) << qPrintable(out.lines.join('\n'));
         EXPECT_EQ(out.errors.back(), 1);
         EXPECT_EQ(device.counters().bad_parameters + device.counters().bad_framing + device.counters().refused, 0u);
+        EXPECT_EQ(device.bank_registers(), devsim::power_up_registers(c.board)) << "the registers put back";
     }
 }
 
@@ -266,6 +269,9 @@ TEST_F(Job, TheObc1SaveGoesAroundItsPorts)
     run(FamicomThread::SaveRead, devsim::Board::obc1, save, 0x200000, 0x2000);
     const QByteArray read = read_file(save);
     ASSERT_EQ(read.size(), 0x2000);
+    EXPECT_TRUE(out.lines.contains("Save bytes 0x1ff0-0x1ff4 sit behind the OBC1's registers, where no address "
+                                   "reaches them: the file holds what the registers show there."))
+        << qPrintable(out.lines.join('\n'));
     EXPECT_EQ(read.mid(0x1FF0, 5), bytes({sram[0x1C08], sram[0x1C09], sram[0x1C0A], sram[0x1C0B], sram[0x1E00]}));
 
     // A file whose every byte differs from the cartridge's, ports' bytes included.
