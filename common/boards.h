@@ -55,6 +55,9 @@ struct BoardInfo {
     const char *no_save = nullptr;
     // What Info adds about what a user gets from it; nullptr: nothing.
     const char *note = nullptr;
+    // What every image of its cartridges begins with, where that tells a
+    // cartridge from an empty slot's open bus; nullptr: nothing does.
+    const char *image_begins = nullptr;
 };
 
 inline constexpr BoardInfo board_table[] = {
@@ -119,9 +122,11 @@ inline constexpr BoardInfo board_table[] = {
     {board_sufami_bios, "SUFAMI-BIOS", "MMC Type: sufami turbo, the base unit's BIOS", "sfc_lorom.nut", 0x40000, 0,
      0x7FC0, false, ChecksumRule::none, 0, 0, "the Sufami Turbo BIOS has none"},
     {board_sufami_a, "SUFAMI-A", "MMC Type: sufami turbo, slot A", "sfc_sufami_a.nut", 0x100000, 0x20000, 0, false,
-     ChecksumRule::none, 0, 0, "a Sufami Turbo mini-cart has none"},
+     ChecksumRule::none, 0, 0, "a Sufami Turbo mini-cart has none", nullptr, nullptr,
+     "BANDAI SFC-ADX"},
     {board_sufami_b, "SUFAMI-B", "MMC Type: sufami turbo, slot B", "sfc_sufami_b.nut", 0x100000, 0x20000, 0, false,
-     ChecksumRule::none, 0, 0, "a Sufami Turbo mini-cart has none"},
+     ChecksumRule::none, 0, 0, "a Sufami Turbo mini-cart has none", nullptr, nullptr,
+     "BANDAI SFC-ADX"},
 };
 inline constexpr size_t board_count = sizeof board_table / sizeof board_table[0];
 

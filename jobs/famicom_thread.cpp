@@ -9,6 +9,7 @@
 #include "script/script_host.h"
 
 #include <algorithm>
+#include <cstring>
 
 void FamicomThread::run()
 {
@@ -135,6 +136,13 @@ bool FamicomThread::read_into_file(int size, DatLoading *dats)
     image_ = nullptr;
     if (!read || (kind == RomDump && !read_again()))
         return false;
+    const char *begins = board_->image_begins;
+    if (kind == RomDump && begins && std::memcmp(buffer, begins, std::min(std::strlen(begins), size_t(size))) != 0) {
+        emit log(tr("The dump does not begin with \"%1\", as every cartridge of the %2 board does: its slot is empty, "
+                    "or its contacts are dirty. Nothing was saved.")
+                     .arg(QLatin1String(begins), QLatin1String(board_->profile_name)));
+        return false;
+    }
     if (kind == SaveRead) {
         say_hidden_save();
         if (!save_file(file, size_t(size)))

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cstring>
 #include <optional>
 
 #include <sys/stat.h>
@@ -249,6 +250,21 @@ TEST_F(Job, EachSufamiTurboPartIsReadFromItsSlot)
         EXPECT_TRUE(bytes(device.slot_sram(0)) == expected[0]);
         EXPECT_TRUE(bytes(device.slot_sram(1)) == expected[1]);
     }
+
+    // A slot picked by hand that holds nothing: its open bus is never saved as a mini-cart.
+    unplug_all();
+    devsim::DeviceConfig empty_b = shaped("sufami");
+    empty_b.inserted[0].rom = cart.inserted[0].rom;
+    plug(empty_b);
+    QFile::remove(dump);
+    out.lines.clear();
+    run(FamicomThread::RomDump, *find_board(board_sufami_b), dump, 0x80000, 0);
+    EXPECT_EQ(out.errors.back(), 0);
+    EXPECT_TRUE(out.lines.contains("The dump does not begin with \"BANDAI SFC-ADX\", as every cartridge of the "
+                                   "SUFAMI-B board does: its slot is empty, or its contacts are dirty. Nothing was "
+                                   "saved."))
+        << qPrintable(out.lines.join('\n'));
+    EXPECT_FALSE(QFile::exists(dump));
 }
 
 // The OBC1's ports cover save bytes 0x1FF0-0x1FF4: a save read gets what the
@@ -613,6 +629,8 @@ TEST_F(Job, EveryListedRomSizeDumpsExactlyOrIsRefused)
             image.resize(size_t(size.value));
             for (size_t i = 0; i < image.size(); ++i)
                 image[i] = uint8_t(i * 13 + (i >> 10) * 7 + (i >> 20));
+            if (slot >= 0) // a mini-cart, as its first bytes say
+                std::memcpy(image.data(), "BANDAI SFC-ADX", 14);
             const std::vector<uint8_t> rom = image;
             devsim::Device &device = plug(std::move(config));
 
