@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <algorithm>
@@ -68,8 +70,9 @@ bool prepare(const QString &work)
     return write(work + "/snes.dat", dat.toUtf8());
 }
 
-// Seconds that `arguments` of sfc-cli take; negative when it fails.
-double run(const QString &cli, const QStringList &arguments)
+// Seconds that `arguments` of sfc-cli take; negative when it fails. What
+// it printed goes to `out`, when given.
+double run(const QString &cli, const QStringList &arguments, QByteArray *out = nullptr)
 {
     QProcess process;
     QElapsedTimer clock;
@@ -80,7 +83,10 @@ double run(const QString &cli, const QStringList &arguments)
                      process.readAllStandardError().constData());
         return -1;
     }
-    return clock.nsecsElapsed() / 1e9;
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (out)
+        *out = process.readAllStandardOutput();
+    return seconds;
 }
 
 double median(std::vector<double> v)
@@ -122,7 +128,14 @@ int main(int argc, char **argv)
     }
 
     const QStringList folder = {"verify", work + "/roms", "--dat", work + "/snes.dat", "--json"};
-    run(cli, folder); // the files into the page cache, as after a first look
+    // The files into the page cache, as after a first look; and every image verified.
+    QByteArray first;
+    run(cli, folder, &first);
+    const int verified = QJsonDocument::fromJson(first).object()["summary"].toObject()["verified"].toInt();
+    if (verified != images) {
+        std::fprintf(stderr, "sfc-bench-verify: %d of the %d images verified\n", verified, images);
+        return 1;
+    }
     std::vector<double> whole, each;
     for (int r = 0; r < repetitions; ++r) {
         const double t = run(cli, folder);

@@ -565,20 +565,38 @@ TEST_F(Requests, BackedUpSavesGoBackFromTheConsoleAndAnotherCartridgesAreAskedFo
         }
     }
 
-    // The write kept the cartridge's own save (0x3C): the menu writes it back.
-    QMenu menu;
-    tab.fillConsoleMenu(&menu);
-    QAction *restore = menu_entry(menu, "Restore a backed-up save...");
-    ASSERT_TRUE(restore->isEnabled());
-    const int mark = line_count(tab);
-    ChoiceAnswer choice(0);
-    restore->trigger();
-    ASSERT_EQ(choice.offered.size(), list_backups("DEVSIM TEST CART").size()) << "this cartridge's backups alone";
-    ASSERT_TRUE(wait_for([&] { return job_ended(mark) && tab.famicomThread->isFinished(); }));
-    const QStringList done = lines(tab, mark).texts;
-    EXPECT_TRUE(done.contains(">Success!")) << qPrintable(done.join('\n'));
-    EXPECT_EQ(device->sram(), std::vector<uint8_t>(0x2000, 0x3C)) << "the newest backup";
-    EXPECT_EQ(done.filter("The cartridge's save is backed up in ").size(), 1) << "the save it replaced is kept";
+    // A second write, of this cartridge's own file: the backups now hold the
+    // cartridge's first save (0x3C), then the one that write replaced (0x11).
+    {
+        const QString own = dir.filePath("own.srm");
+        QFile f(own);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(0x2000, 0x22));
+        f.close();
+        const int mark = line_count(tab);
+        FileDialogAnswer file(own);
+        tab.writeRamButton->click();
+        ASSERT_TRUE(wait_for([&] { return job_ended(mark) && tab.famicomThread->isFinished(); }));
+        ASSERT_EQ(device->sram(), std::vector<uint8_t>(0x2000, 0x22));
+    }
+
+    // The menu lists them newest first and writes the one chosen back.
+    for (const auto &[chosen, held] : {std::pair{0, 0x11}, std::pair{2, 0x3C}}) {
+        SCOPED_TRACE(chosen);
+        QMenu menu;
+        tab.fillConsoleMenu(&menu);
+        QAction *restore = menu_entry(menu, "Restore a backed-up save...");
+        ASSERT_TRUE(restore->isEnabled());
+        const int mark = line_count(tab);
+        ChoiceAnswer choice(chosen);
+        restore->trigger();
+        ASSERT_EQ(choice.offered.size(), list_backups("DEVSIM TEST CART").size()) << "this cartridge's backups alone";
+        ASSERT_TRUE(wait_for([&] { return job_ended(mark) && tab.famicomThread->isFinished(); }));
+        const QStringList done = lines(tab, mark).texts;
+        EXPECT_TRUE(done.contains(">Success!")) << qPrintable(done.join('\n'));
+        EXPECT_EQ(device->sram(), std::vector<uint8_t>(0x2000, uint8_t(held)));
+        EXPECT_EQ(done.filter("The cartridge's save is backed up in ").size(), 1) << "the save it replaced is kept";
+    }
 }
 
 // With several devices attached, the console's menu chooses the one the
