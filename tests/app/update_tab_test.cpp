@@ -124,8 +124,19 @@ TEST_F(Window, AJobLocksTheUpdateButton)
     job->script_path = QString(SFC_MAPPER_DIR "/sfc_lorom.nut");
     job->file_name = QDir::temp().filePath("sfc-driver-lock-test.sfc");
     job->rom_size = 0x100000;
+    // Seen as it happens: a job that ends before the next look would
+    // otherwise hide that the button was ever locked.
+    struct Locked : QObject {
+        bool seen = false;
+        bool eventFilter(QObject *button, QEvent *event) override
+        {
+            seen = seen || (event->type() == QEvent::EnabledChange && !static_cast<QWidget *>(button)->isEnabled());
+            return false;
+        }
+    } locked;
+    update->updateButton->installEventFilter(&locked);
     job->start();
-    ASSERT_TRUE(wait_for([&] { return !update->updateButton->isEnabled(); }));
+    ASSERT_TRUE(wait_for([&] { return locked.seen; }));
     ASSERT_TRUE(wait_for([&] { return job->isFinished() && update->updateButton->isEnabled(); }));
     QFile::remove(job->file_name);
 }

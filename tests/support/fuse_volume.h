@@ -32,6 +32,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -137,14 +138,23 @@ inline bool succeeded(int status)
     return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Where a test cannot have mounts of its own, it waits until no other test
+// that mounts runs, and holds this lock (its descriptor stays open) until it ends.
+inline bool run_alone()
+{
+    const int fd = open("/tmp/sfc-driver-tests-that-mount.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    return fd >= 0 && flock(fd, LOCK_EX) == 0;
+}
+
 // Done once, before main and any thread: a private copy of the mount table in
-// which other processes' sfc-devsim volumes are detached.
+// which other processes' sfc-devsim volumes are detached, so that tests that
+// mount run side by side, each seeing its own volumes alone.
 inline bool isolate_mounts()
 {
-    if (unshare(CLONE_NEWNS) != 0)
-        return false; // not allowed here: the test shares the machine's mounts
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        run_alone(); // not allowed here: the test shares the machine's mounts
         return false;
+    }
     for (const platform::Volume &v : mounts())
         if (v.fs_type == "fuse.sfc-devsim" || v.fs_type == "fuse.sfc-devsim-disk" || v.fs_type == "fuse.fusefat")
             umount2(v.mount_point.c_str(), MNT_DETACH);
