@@ -99,10 +99,11 @@ void MainTab::print_error(int err)
     show_result(console, progress, err);
     setEnabledButtons(true);
     // A dump a DAT verified may take the name its DAT gives it, from the console's menu.
-    if (famicomThread->kind == FamicomThread::RomDump && err == 1) {
-        const bool named = famicomThread->findings.verified && !famicomThread->findings.dat_file.isEmpty();
+    if (famicomThread->kind == JobKind::RomDump && err == 1) {
+        const DumpFindings &dump = famicomThread->outcome.dump;
+        const bool named = dump.verified && !dump.dat_file.isEmpty();
         lastDump = named ? famicomThread->file_name : QString();
-        lastDumpDatName = named ? famicomThread->findings.dat_file : QString();
+        lastDumpDatName = named ? dump.dat_file : QString();
     }
 }
 

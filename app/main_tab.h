@@ -4,6 +4,8 @@
 #pragma once
 
 #include "cartridge/header_reader.h"
+#include "script/job_order.h"
+#include "vocabulary/vocabulary.h"
 
 #include <QWidget>
 
@@ -12,7 +14,6 @@
 class Console;
 class DatLoading;
 struct DatFiles;
-struct JobOrder;
 class FamicomThread;
 class QMenu;
 class QHBoxLayout;
@@ -80,14 +81,16 @@ public slots:
     void datFilesRead();
 
 private:
+    // Lines said to this tab's console.
+    Say say();
     // A dump, save read or save write: the profile and the chosen file become
     // the worker's job.
-    void request_job(int kind, const QString &caption, const QString &filter);
-    // The profile as an order of that kind, and the script it runs; false,
+    void request_job(JobKind kind, const QString &caption, const QString &filter);
+    // The profile as an order of that kind, admitted at the door; false,
     // having said why, when no job can run. From here on the job is logged.
-    bool prepare_order(int kind, JobOrder &order, QString &script);
+    bool prepare_order(JobKind kind, JobOrder &order);
     // Starts the order, its file chosen, logged under what it does.
-    void start_order(JobOrder &order, const QString &script);
+    void start_order(const JobOrder &order);
     // The name a DAT gives the cartridge Info found by its header's CRC, as a
     // dump's file name; "" when none does.
     QString datNameOfCartridge() const;

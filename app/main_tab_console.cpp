@@ -2,7 +2,7 @@
 // of the last dump, the saves kept of this cartridge, the DATs and the devices.
 #include "app/console.h"
 #include "app/main_tab.h"
-#include "cartridge/console_lines.h"
+#include "vocabulary/vocabulary.h"
 #include "devlink/devlink.h"
 #include "jobs/dat_files.h"
 #include "jobs/dat_name.h"
@@ -71,9 +71,8 @@ void MainTab::fillConsoleMenu(QMenu *menu)
 void MainTab::renameLastDump()
 {
     const QString name = dat_name_with_suffix(lastDumpDatName, QStringLiteral("sfc"));
-    const auto say = [this](const QString &line) { info(line); };
     QString file = lastDump;
-    Renamed renamed = rename_as_dat_names(file, name, false, say);
+    Renamed renamed = rename_as_dat_names(file, name, false, say());
     if (renamed == Renamed::taken) {
         const QString there = QFileInfo(lastDump).dir().absoluteFilePath(name);
         if (QMessageBox::question(this, tr("Rename to the DAT's name"),
@@ -82,7 +81,7 @@ void MainTab::renameLastDump()
             info(tr("%1 is there already: the dump keeps its name.").arg(shown_name(there)));
             return;
         }
-        renamed = rename_as_dat_names(file, name, true, say);
+        renamed = rename_as_dat_names(file, name, true, say());
     }
     if (renamed == Renamed::done)
         lastDump = file;

@@ -5,7 +5,6 @@
 #include "cartridge/info_report.h"
 #include "cartridge/settings.h"
 #include "common/boards.h"
-#include "devlink/devlink.h"
 #include "jobs/dat_files.h"
 #include "jobs/dat_name.h"
 #include "jobs/famicom_thread.h"
@@ -24,7 +23,7 @@
 namespace {
 
 // What the dumps of this run are checked against, said once.
-void say_dat_files(const QString &folder, const DatFiles &dats, const std::function<void(const QString &)> &say)
+void say_dat_files(const QString &folder, const DatFiles &dats, const Say &say)
 {
     if (dats.names.isEmpty() && dats.problems.isEmpty())
         say(MainTab::tr("No DAT files of known-good dumps: put them (logiqx XML, clrmamepro, or zipped) in %1, and "
@@ -48,19 +47,6 @@ QString first_folder()
     return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
-// The button that orders a job of that kind, as the job log names the job.
-QString job_button(int kind)
-{
-    switch (kind) {
-    case FamicomThread::RomDump:
-        return MainTab::tr("Dump");
-    case FamicomThread::SaveRead:
-        return MainTab::tr("Read RAM");
-    default:
-        return MainTab::tr("Write RAM");
-    }
-}
-
 } // namespace
 
 void MainTab::push_info()
@@ -75,7 +61,7 @@ void MainTab::push_info()
     });
     log_window_job(tr("Info"), QString());
     Profile profile = settings->profile();
-    const InfoOutcome found = report_cartridge_info(profile, [this](const QString &line) { info(line); });
+    const InfoOutcome found = report_cartridge_info(profile, say());
     settings->setProfile(profile);
     cartridge = found.result == InfoOutcome::identified ? found.cartridge : CartInfo();
     cartridgeTitle = found.result == InfoOutcome::identified ? file_title(found.cartridge) : QString();
@@ -89,18 +75,18 @@ void MainTab::datFilesRead()
         return;
     datFiles = dats;
     if (!datFilesTold)
-        say_dat_files(dat_folder(), *dats, [this](const QString &line) { info(line); });
+        say_dat_files(dat_folder(), *dats, say());
     datFilesTold = true;
 }
 
 void MainTab::push_read_rom()
 {
-    request_job(FamicomThread::RomDump, tr("Read ROM to..."), tr("SFC/SNES Rom (*.sfc)"));
+    request_job(JobKind::RomDump, tr("Read ROM to..."), tr("SFC/SNES Rom (*.sfc)"));
 }
 
 void MainTab::push_read_ram()
 {
-    request_job(FamicomThread::SaveRead, tr("Read save to..."), tr("SFC/SNES save (*.sav *.srm)"));
+    request_job(JobKind::SaveRead, tr("Read save to..."), tr("SFC/SNES save (*.sav *.srm)"));
 }
 
 void MainTab::push_write_flash()
@@ -110,7 +96,7 @@ void MainTab::push_write_flash()
 
 void MainTab::push_write_ram()
 {
-    request_job(FamicomThread::SaveWrite, tr("Get Save File."), tr("SFC/SNES Save (*.sav *.srm)"));
+    request_job(JobKind::SaveWrite, tr("Get Save File."), tr("SFC/SNES Save (*.sav *.srm)"));
 }
 
 QString MainTab::datNameOfCartridge() const
@@ -128,7 +114,12 @@ QString MainTab::datNameOfCartridge() const
     return plain_file_name(name) ? name : QString();
 }
 
-bool MainTab::prepare_order(int kind, JobOrder &order, QString &script)
+Say MainTab::say()
+{
+    return [this](const QString &line) { info(line); };
+}
+
+bool MainTab::prepare_order(JobKind kind, JobOrder &order)
 {
     order.kind = kind;
     order.board = find_board(settings->getMMCType());
@@ -138,18 +129,22 @@ bool MainTab::prepare_order(int kind, JobOrder &order, QString &script)
     order.passes = settings->dumpPasses();
     order.chip = settings->profile().chip;
     // A request refused before it starts is logged as its job.
-    log_window_job(job_button(kind), cartridgeTitle);
-    script = job_script(order, [this](const QString &line) { info(line); });
-    if (script.isEmpty())
+    log_window_job(tr(kind_info(kind).button), cartridgeTitle);
+    const bool admitted = admit_job(order, say());
+    if (!admitted)
         end_logged_job();
-    return !script.isEmpty();
+    return admitted;
 }
 
-void MainTab::start_order(JobOrder &order, const QString &script)
+void MainTab::start_order(const JobOrder &order)
 {
-    log_window_job(tr("%1: %2").arg(job_button(order.kind), shown_name(order.file)), cartridgeTitle);
+    log_window_job(tr("%1: %2").arg(tr(kind_info(order.kind).button), shown_name(order.file_name)), cartridgeTitle);
     setEnabledButtons(false);
-    start_job(*famicomThread, order, script, [this](const QString &line) { info(line); });
+    // Refused only if the device was taken while the file was chosen.
+    if (!start_job(*famicomThread, order, say())) {
+        end_logged_job();
+        setEnabledButtons(true);
+    }
 }
 
 bool MainTab::otherCartridgeAllowed(const QString &file, JobOrder &order)
@@ -172,33 +167,32 @@ bool MainTab::otherCartridgeAllowed(const QString &file, JobOrder &order)
     return true;
 }
 
-void MainTab::request_job(int kind, const QString &caption, const QString &filter)
+void MainTab::request_job(JobKind kind, const QString &caption, const QString &filter)
 {
     JobOrder order;
-    QString script;
-    if (!prepare_order(kind, order, script))
+    if (!prepare_order(kind, order))
         return;
     // The dialog opens in the folder last used for this kind of file, else the
     // user's documents; a file to save is named after the cartridge Info
     // found, as its DAT names it where one does.
     QSettings remembered;
-    const QString key = kind == FamicomThread::RomDump ? QStringLiteral("folders/rom") : QStringLiteral("folders/save");
+    const QString key = kind == JobKind::RomDump ? QStringLiteral("folders/rom") : QStringLiteral("folders/save");
     const QString folder = remembered.value(key, first_folder()).toString();
-    const QString dat_name = kind == FamicomThread::RomDump ? datNameOfCartridge() : QString();
+    const QString dat_name = kind == JobKind::RomDump ? datNameOfCartridge() : QString();
     const QString suggested = !dat_name.isEmpty()     ? folder + "/" + dat_name
                               : cartridgeTitle.isEmpty() ? folder
                                                          : folder + "/" + cartridgeTitle +
-                                                               (kind == FamicomThread::RomDump ? ".sfc" : ".srm");
-    const QString file = kind == FamicomThread::SaveWrite
+                                                               (kind == JobKind::RomDump ? ".sfc" : ".srm");
+    const QString file = kind == JobKind::SaveWrite
                              ? QFileDialog::getOpenFileName(this, caption, folder, filter)
                              : QFileDialog::getSaveFileName(this, caption, suggested, filter);
-    if (file.isEmpty() || (kind == FamicomThread::SaveWrite && !otherCartridgeAllowed(file, order))) {
+    if (file.isEmpty() || (kind == JobKind::SaveWrite && !otherCartridgeAllowed(file, order))) {
         end_logged_job();
         return;
     }
     remembered.setValue(key, QFileInfo(file).absolutePath());
-    order.file = file;
-    start_order(order, script);
+    order.file_name = file;
+    start_order(order);
 }
 
 void MainTab::restoreBackedUpSave()
@@ -212,8 +206,7 @@ void MainTab::restoreBackedUpSave()
         return;
     }
     JobOrder order;
-    QString script;
-    if (!prepare_order(FamicomThread::SaveWrite, order, script))
+    if (!prepare_order(JobKind::SaveWrite, order))
         return;
     QStringList items;
     for (auto b = backups.rbegin(); b != backups.rend(); ++b)
@@ -232,6 +225,6 @@ void MainTab::restoreBackedUpSave()
         end_logged_job();
         return;
     }
-    order.file = backups[size_t(backups.size() - 1 - items.indexOf(item))].file;
-    start_order(order, script);
+    order.file_name = backups[size_t(backups.size() - 1 - items.indexOf(item))].file;
+    start_order(order);
 }

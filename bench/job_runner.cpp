@@ -39,17 +39,9 @@ JobRunner::JobRunner()
                      Qt::DirectConnection);
 }
 
-JobTiming JobRunner::run(char letter, int board, int kind, const QString &script, const QString &file, int rom_size,
-                         int ram_size, int passes)
+JobTiming JobRunner::run(char letter, const JobOrder &order)
 {
-    JobOrder order;
-    order.kind = kind;
-    order.board = find_board(board);
-    order.file = file;
-    order.rom_size = rom_size;
-    order.ram_size = ram_size;
-    order.passes = passes;
-    const int size = kind == FamicomThread::RomDump ? rom_size : ram_size;
+    const int size = order.job_size();
 
     progress_.clear();
     log_.clear();
@@ -61,13 +53,15 @@ JobTiming JobRunner::run(char letter, int board, int kind, const QString &script
     const uint64_t before = resident_bytes();
     reset_peak_resident();
     const Clock::time_point started = Clock::now();
-    start_job(worker_, order, script, [](const QString &) {});
+    // The door's lines (a refusal's why) apart from the worker's, which come on its thread.
+    QStringList door;
+    const bool started_job = start_job(worker_, order, [&door](const QString &line) { door << line; });
     worker_.wait();
     const Clock::time_point finished = Clock::now();
     const uint64_t peak = peak_resident_bytes();
     t.peak_growth = peak > before ? peak - before : 0;
 
-    t.ok = result_ == 1;
+    t.ok = started_job && result_ == 1;
     t.seconds = seconds_between(started, finished);
     // A save write's progress reaches the job's size twice: its backup read, then its writes.
     Clock::time_point previous = started;
@@ -81,7 +75,7 @@ JobTiming JobRunner::run(char letter, int board, int kind, const QString &script
         if (done == size)
             t.last_piece = seconds_between(started, when);
     }
-    t.log = log_;
+    t.log = started_job ? log_ : door;
     for (const Clock::time_point when : line_times_)
         t.line_times.push_back(seconds_between(started, when));
     return t;

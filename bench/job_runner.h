@@ -33,9 +33,9 @@ struct JobTiming {
 class JobRunner {
 public:
     JobRunner();
-    // Runs one job against the device at the drive letter and waits for it.
-    JobTiming run(char letter, int board, int kind, const QString &script, const QString &file, int rom_size,
-                  int ram_size, int passes = 1);
+    // Runs one job against the device at the drive letter, through the
+    // door as every job starts, and waits for it.
+    JobTiming run(char letter, const JobOrder &order);
 
 private:
     using Clock = std::chrono::steady_clock;

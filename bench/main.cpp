@@ -61,7 +61,7 @@ struct Task {
     Comparison comparison;
     const Cartridge &on;
     const Setting &setting;
-    int kind;
+    JobKind kind;
     const std::vector<uint8_t> &expected;
     std::function<bool(uint8_t *)> bare;
     int passes = 1; // a dump that reads the cartridge this many times and compares
@@ -99,7 +99,7 @@ public:
         idle_ = bench::resident_bytes();
         const uint64_t idle_file = bench::file_resident_bytes();
         peak_reset_ = bench::reset_peak_resident();
-        const JobTiming t = run_job(bench::mbit96, bench::capped, FamicomThread::RomDump);
+        const JobTiming t = run_job(bench::mbit96, bench::capped, JobKind::RomDump);
         peak_ = bench::peak_resident_bytes();
         file_growth_ = bench::file_resident_bytes() - idle_file;
         first_touch_ = bench::first_touch_seconds(bench::mbit96.rom_size);
@@ -126,7 +126,7 @@ public:
         std::vector<Task> tasks;
         for (const Setting &s : settings) {
             const auto dump = [&](const char *what, const Cartridge &c, const std::vector<uint8_t> &rom) {
-                tasks.push_back({{what, s.name, c.rom_size}, c, s, FamicomThread::RomDump, rom,
+                tasks.push_back({{what, s.name, c.rom_size}, c, s, JobKind::RomDump, rom,
                                  [&c](uint8_t *dest) { return raw_rom_read(c, dest); }});
             };
             dump("4 MiB LoROM dump", lorom, lorom_rom);
@@ -134,9 +134,9 @@ public:
             dump("12 MiB 96-Mbit dump", mbit96, mbit96_rom);
             dump("5 MiB SPC7110 dump", spc7110, spc7110_rom);
             dump("2 MiB Super FX dump", superfx, superfx_rom);
-            tasks.push_back({{"128 KiB save read", s.name, hirom.sram_size}, hirom, s, FamicomThread::SaveRead, save,
+            tasks.push_back({{"128 KiB save read", s.name, hirom.sram_size}, hirom, s, JobKind::SaveRead, save,
                              [](uint8_t *dest) { return raw_sram_read(hirom, dest); }});
-            tasks.push_back({{"128 KiB save write", s.name, saves.sram_size}, saves, s, FamicomThread::SaveWrite,
+            tasks.push_back({{"128 KiB save write", s.name, saves.sram_size}, saves, s, JobKind::SaveWrite,
                              fresh, [&](uint8_t *) {
                                  return raw_sram_write(saves, fresh.data(), scratch.data(), &bare_read_seconds_);
                              }});
@@ -146,13 +146,13 @@ public:
         tasks.push_back({{"4 MiB HiROM dump read twice", capped.name, hirom.rom_size},
                          hirom,
                          capped,
-                         FamicomThread::RomDump,
+                         JobKind::RomDump,
                          hirom_rom,
                          [](uint8_t *dest) { return raw_rom_read(hirom, dest) && raw_rom_read(hirom, dest); },
                          2});
         // The capped HiROM dump once more, behind a FAT driver: what that layer costs.
         tasks.push_back({{"4 MiB HiROM dump", through_fat.name, hirom.rom_size}, hirom, through_fat,
-                         FamicomThread::RomDump, hirom_rom, [](uint8_t *dest) { return raw_rom_read(hirom, dest); }});
+                         JobKind::RomDump, hirom_rom, [](uint8_t *dest) { return raw_rom_read(hirom, dest); }});
         const platform::DirectBuffer bare(mbit96.rom_size);
         if (!bare.data())
             return false;
@@ -206,7 +206,7 @@ private:
             memory_met = memory_met && c.peak_growth() <= memory_goal * c.bytes();
             if (std::strcmp(task.setting.name, bench::capped.name) != 0)
                 continue;
-            const double goal = task.kind == FamicomThread::RomDump ? dump_goal : save_goal;
+            const double goal = task.kind == JobKind::RomDump ? dump_goal : save_goal;
             std::printf("- %s: ratio %.3f, goal %.2f: %s\n", c.name().c_str(), c.ratio(), goal,
                         c.ratio() >= goal ? "met" : "missed");
         }
@@ -214,14 +214,19 @@ private:
                     memory_met ? "met" : "missed");
     }
 
-    JobTiming run_job(const Cartridge &c, const Setting &s, int kind, int passes = 1)
+    JobTiming run_job(const Cartridge &c, const Setting &s, JobKind kind, int passes = 1)
     {
         // Each job saves a new file, as a dump usually does, rather than replace the last one.
         QFile::remove(output_);
-        const BoardInfo &board = *find_board(devsim::board_code(c.board));
-        return runner_.run(bench::letter_of(c, s), board.code, kind, mapper_dir_ + "/" + board.script,
-                           kind == FamicomThread::SaveWrite ? save_source_ : output_, int(c.rom_size),
-                           int(c.sram_size), passes);
+        JobOrder order;
+        order.kind = kind;
+        order.board = find_board(devsim::board_code(c.board));
+        order.script_path = mapper_dir_ + "/" + order.board->script;
+        order.file_name = kind == JobKind::SaveWrite ? save_source_ : output_;
+        order.rom_size = int(c.rom_size);
+        order.ram_size = int(c.sram_size);
+        order.passes = passes;
+        return runner_.run(bench::letter_of(c, s), order);
     }
 
     bool take_pair(Task &task, uint8_t *bare, bool bare_first)
@@ -239,7 +244,7 @@ private:
         }
         if (!check_job(job, task, bare))
             return false;
-        const bool save_write = task.kind == FamicomThread::SaveWrite;
+        const bool save_write = task.kind == JobKind::SaveWrite;
         task.comparison.add(job, bare_seconds, save_write ? bare_read_seconds_ : bare_seconds);
         return true;
     }
@@ -256,7 +261,7 @@ private:
         *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         platform::backend().release_files();
         // A save write is checked by what the cartridge then holds, read back untimed.
-        if (ok && task.kind == FamicomThread::SaveWrite)
+        if (ok && task.kind == JobKind::SaveWrite)
             ok = bench::raw_sram_read(task.on, dest);
         if (ok && std::memcmp(dest, task.expected.data(), task.expected.size()) == 0)
             return true;
@@ -271,7 +276,7 @@ private:
     // The job's bytes: its file, or after a save write what the cartridge holds (read into scratch).
     bool check_job(const JobTiming &t, const Task &task, uint8_t *scratch) const
     {
-        if (task.kind != FamicomThread::SaveWrite)
+        if (task.kind != JobKind::SaveWrite)
             return check_job(t, file_holds(output_, task.expected), task.comparison.name());
         probe_drive(bench::letter_of(task.on, task.setting));
         const bool held = bench::raw_sram_read(task.on, scratch) &&

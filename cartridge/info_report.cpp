@@ -25,7 +25,7 @@ QString tr(const char *text)
 // the board reaches, the largest listed size within reach (said in one line).
 template <size_t N>
 uint32_t within_reach(uint32_t size, uint32_t reach, const ComboItem (&items)[N], const BoardInfo &board, bool rom,
-                      const std::function<void(const QString &)> &print)
+                      const Say &print)
 {
     const ComboItem *largest = nullptr;
     for (const ComboItem &item : items)
@@ -41,7 +41,7 @@ uint32_t within_reach(uint32_t size, uint32_t reach, const ComboItem (&items)[N]
 }
 
 // A cartridge of slots: each part, with the board that reads it.
-void print_parts(const CartInfo &info, const std::function<void(const QString &)> &print)
+void print_parts(const CartInfo &info, const Say &print)
 {
     for (size_t i = 0; i < info.parts.size(); ++i) {
         const SlotPart &part = info.parts[i];
@@ -63,7 +63,7 @@ void print_parts(const CartInfo &info, const std::function<void(const QString &)
         print(tr("Each part is read as the board beside it: pick it in the profile (sfc-cli: --board)."));
 }
 
-void print_cartridge(const CartInfo &info, const std::function<void(const QString &)> &print)
+void print_cartridge(const CartInfo &info, const Say &print)
 {
     print(tr("--SFC/SNES Cartridge information--"));
     print(tr("Title: ") + info.title);
@@ -91,7 +91,7 @@ void print_cartridge(const CartInfo &info, const std::function<void(const QStrin
     print(tr("RAM Size: ") + QString::number(info.ramSize / 1024) + tr("KB"));
 }
 
-void print_advice(const std::function<void(const QString &)> &print)
+void print_advice(const Say &print)
 {
     if (identity_starts_with("BOOT")) {
         print(bootloader_line());
@@ -103,7 +103,7 @@ void print_advice(const std::function<void(const QString &)> &print)
         print(tr(line));
 }
 
-InfoOutcome report(Profile &profile, const std::function<void(const QString &)> &print)
+InfoOutcome report(Profile &profile, const Say &print)
 {
     const std::vector<FoundDevice> devices = find_all_devices();
     if (!connect_device()) {
@@ -174,7 +174,7 @@ InfoOutcome report(Profile &profile, const std::function<void(const QString &)> 
 
 } // namespace
 
-InfoOutcome::Result read_cartridge(CartInfo &info, const std::function<void(const QString &)> &print, int board)
+InfoOutcome::Result read_cartridge(CartInfo &info, const Say &print, int board)
 {
     uint8_t area[header_area_size] = {};
     if (bus_transport.cpu_read(header_area_address, area, header_area_size) != int32_t(header_area_size)) {
@@ -207,7 +207,7 @@ QString device_problem()
     return {};
 }
 
-InfoOutcome report_cartridge_info(Profile &profile, const std::function<void(const QString &)> &print)
+InfoOutcome report_cartridge_info(Profile &profile, const Say &print)
 {
     if (!try_claim_device()) {
         print(busy_line());

@@ -2,7 +2,7 @@
 // cartridge's title, layout and sizes, which also fill the profile.
 #pragma once
 
-#include "cartridge/console_lines.h"
+#include "vocabulary/vocabulary.h"
 #include "cartridge/header_reader.h"
 #include "cartridge/profile.h"
 
@@ -22,14 +22,14 @@ struct InfoOutcome {
 // cartridge is identified, applies it to `profile` (values no list holds
 // leave their part of it as it was). A cartridge of slots is reported as the
 // part the profile's board reads, where it is one of them.
-InfoOutcome report_cartridge_info(Profile &profile, const std::function<void(const QString &)> &print);
+InfoOutcome report_cartridge_info(Profile &profile, const Say &print);
 
 // The cartridge in the header area of the device connected now: unreadable
 // (said: "Read ROM error.", and what is wrong with the device where that can
 // be seen), unidentified, or identified into `info`, a cartridge of slots as
 // the part `board` reads where it is one of them. Info and every job that
 // needs the title read it so.
-InfoOutcome::Result read_cartridge(CartInfo &info, const std::function<void(const QString &)> &print, int board = 0);
+InfoOutcome::Result read_cartridge(CartInfo &info, const Say &print, int board = 0);
 
 // What keeps the device connected now from showing the cartridge, as far as
 // its volume tells: no DUMP.ROM, or no way to write CMD.CMD; "" when nothing

@@ -10,9 +10,11 @@
 
 #include <string>
 
+#include "script/job_order.h"
+
 struct BoardInfo;
 struct DumpFindings;
-struct SaveSafety;
+struct JobOutcome;
 
 enum ExitStatus {
     exit_ok = 0,
@@ -48,8 +50,8 @@ const BoardInfo *board_option(const QString &name);
 // The profile's ROM or save RAM sizes, as the window lists them.
 QString size_labels(bool rom);
 int show_info(const Arguments &arguments);
-// A dump, save read or save write (JobRecord::Kind).
-int run_cartridge_job(int kind, const Arguments &arguments);
+// A dump, save read or save write.
+int run_cartridge_job(JobKind kind, const Arguments &arguments);
 // Whether the job log `log` is the job's own `file`, which its lines would
 // spoil: said when it is.
 bool log_is_the_jobs_file(const QString &log, const QString &file);
@@ -72,9 +74,10 @@ int finish(const Arguments &arguments, int status, QJsonObject result = {});
 std::string cut_off_object(const Arguments &arguments, int signal);
 // What a dump (or a file checked) is known to be, as data; null for what is unknown.
 QJsonObject dump_json(const DumpFindings &findings, const QString &file);
-// A save read's (file, size, CRC-32, blank) or a save write's (file, size,
-// CRC-32, backup, verified), as data.
-QJsonObject save_json(int kind, const DumpFindings &findings, const SaveSafety &save, const QString &file);
+// What a job found, as data: a dump's findings and how many reads it took; a
+// save read's file, size, CRC-32 and blank; a save write's file, size,
+// CRC-32, backup and verified (null when not read back).
+QJsonObject job_json(const JobOrder &order, const JobOutcome &outcome);
 
 // The device the commands use from now on, when several are attached: a
 // mount point or a drive letter ("E", "E:"). False, said, when no volume is.

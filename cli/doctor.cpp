@@ -5,7 +5,7 @@
 // cartridge's header): no save and no firmware is written.
 #include "cli/cli.h"
 
-#include "cartridge/console_lines.h"
+#include "vocabulary/vocabulary.h"
 #include "common/snes_header.h"
 #include "devlink/devlink.h"
 #include "platform/platform.h"

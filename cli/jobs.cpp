@@ -25,7 +25,7 @@ namespace {
 
 // The options over what Info found; false, having said why, when one names
 // something the profile cannot hold.
-bool apply_options(int kind, const Arguments &request, Profile &profile)
+bool apply_options(JobKind kind, const Arguments &request, Profile &profile)
 {
     if (!request.board.isEmpty()) {
         const BoardInfo *board = board_option(request.board);
@@ -35,7 +35,7 @@ bool apply_options(int kind, const Arguments &request, Profile &profile)
         profile.chip = {}; // picked by hand: read as that board, whatever the header names
     }
     if (!request.size.isEmpty()) {
-        const bool rom = kind == FamicomThread::RomDump;
+        const bool rom = kind == JobKind::RomDump;
         // "12 Mbit", "12M", "1536K" or a plain count. No size is 0: the
         // profile's "None" is what Info finds, never what a user asks for.
         const std::optional<uint32_t> bytes = parse_size(request.size.trimmed().toStdString());
@@ -94,24 +94,19 @@ void take_dat_name(const Arguments &request, QString &file, const QString &dat_n
                        .arg(shown_name(QFileInfo(file).dir().absoluteFilePath(name))));
 }
 
-// What is known of a job that has not run: its file, and nothing else.
-QJsonObject nothing_known(int kind, const QString &file)
+int run_job(JobKind kind, const Arguments &request, QJsonObject &result)
 {
-    return kind == FamicomThread::RomDump ? dump_json(DumpFindings(), file)
-                                          : save_json(kind, DumpFindings(), SaveSafety(), file);
-}
-
-int run_job(int kind, const Arguments &request, QJsonObject &result)
-{
+    JobOrder order;
+    order.kind = kind;
     bool number = true;
-    const int passes = request.passes.isEmpty() ? 1 : request.passes.toInt(&number);
-    if (!number || passes < 1 || passes > 9) {
+    order.passes = request.passes.isEmpty() ? 1 : request.passes.toInt(&number);
+    if (!number || order.passes < 1 || order.passes > 9) {
         complain(QStringLiteral("--passes takes a number from 1 to 9, not %1").arg(request.passes));
         return exit_usage;
     }
     // The file goes to standard output: the console lines go to standard error.
     if (is_standard_output(request.file)) {
-        if (kind == FamicomThread::SaveWrite) {
+        if (kind == JobKind::SaveWrite) {
             complain(QStringLiteral("write-save takes a save file, not standard input"));
             return exit_usage;
         }
@@ -125,7 +120,7 @@ int run_job(int kind, const Arguments &request, QJsonObject &result)
     Profile profile;
     if (!apply_options(kind, request, profile))
         return exit_usage;
-    QString file = is_standard_output(request.file) ? request.file : QFileInfo(request.file).absoluteFilePath();
+    order.file_name = is_standard_output(request.file) ? request.file : QFileInfo(request.file).absoluteFilePath();
     SaveBackup backup;
     if (!request.backup.isEmpty()) {
         QString why;
@@ -133,12 +128,11 @@ int run_job(int kind, const Arguments &request, QJsonObject &result)
             complain(why + QStringLiteral(" (sfc-cli saves lists them)"));
             return exit_usage;
         }
-        file = backup.file;
+        order.file_name = backup.file;
     }
-    result = nothing_known(kind, file);
-    if (kind == FamicomThread::RomDump)
-        result[QStringLiteral("passes")] = passes;
-    const auto log_is_the_file = [&] { return log_is_the_jobs_file(job_log_file(), file); };
+    // What is known of a job that has not run: its file, and nothing else.
+    result = job_json(order, JobOutcome());
+    const auto log_is_the_file = [&] { return log_is_the_jobs_file(job_log_file(), order.file_name); };
     if (!request.file.isEmpty() && log_is_the_file())
         return exit_usage;
     // What the options leave open, Info works out, as the Info button would;
@@ -166,29 +160,23 @@ int run_job(int kind, const Arguments &request, QJsonObject &result)
         apply_options(kind, request, profile);
         name_logged_cartridge(file_title(outcome.cartridge));
         if (!request.output_dir.isEmpty()) {
-            file = output_file(request, outcome.cartridge);
-            if (file.isEmpty())
+            order.file_name = output_file(request, outcome.cartridge);
+            if (order.file_name.isEmpty())
                 return refused({}, exit_failed);
-            result = nothing_known(kind, file);
-            result[QStringLiteral("passes")] = passes;
+            result = job_json(order, JobOutcome());
             if (log_is_the_file())
                 return exit_usage;
         }
     }
 
-    JobOrder order;
-    order.kind = kind;
-    order.file = file;
     order.board = find_board(profile.board);
     order.rom_size = profile.rom_size;
     order.ram_size = profile.ram_size;
     order.verify = request.verify;
     order.dat_folders = request.dat_folders;
-    order.passes = passes;
     order.chip = profile.chip;
     order.other_cartridge_ok = request.force;
-    const QString script = job_script(order, print_line);
-    if (script.isEmpty())
+    if (!admit_job(order, print_line))
         return refused({}, exit_failed);
     if (backup.number)
         print_line(QStringLiteral("The save backed up from %1 at %2 (backup %3) goes back into the cartridge.")
@@ -198,37 +186,29 @@ int run_job(int kind, const Arguments &request, QJsonObject &result)
     FamicomThread job;
     cancel_on_signals(&job.cancel_requested);
     const int ended = run_to_end(
-        job,
-        [&] {
-            start_job(job, order, script, print_line);
-            return true;
-        },
+        job, [&] { return start_job(job, order, print_line); },
         // The rename, and why a backup was not written, are said before the
         // result line, as the job's last step.
         [&](int outcome) {
-            if (outcome == 1 && !request.output_dir.isEmpty() && job.findings.verified)
-                take_dat_name(request, file, job.findings.dat_file);
-            if (job.save.other_cartridge)
+            const DumpFindings &dump = job.outcome.dump;
+            if (outcome == 1 && !request.output_dir.isEmpty() && dump.verified)
+                take_dat_name(request, order.file_name, dump.dat_file);
+            if (job.outcome.save.other_cartridge)
                 complain(QStringLiteral("give --force to write a backup of another cartridge's save all the same"));
         });
     cancel_on_signals(nullptr);
 
-    if (kind == FamicomThread::RomDump) {
-        result = dump_json(job.findings, file);
-        result[QStringLiteral("passes")] = passes;
-    } else {
-        result = save_json(kind, job.findings, job.save, file);
-    }
+    result = job_json(order, job.outcome);
     // A job that ended well despite a late signal has its file: the status says so.
     if (ended != 1 && caught_signal())
         return exit_signalled + caught_signal();
-    if (job.no_device)
+    if (job.outcome.no_device)
         return exit_no_device;
     if (ended != 1)
         return exit_failed;
-    const bool disputed = kind == FamicomThread::RomDump
-                              ? job.findings.checksum_disputed() || job.findings.known_dump_differs
-                              : job.save.blank;
+    const bool disputed = kind == JobKind::RomDump
+                              ? job.outcome.dump.checksum_disputed() || job.outcome.dump.known_dump_differs
+                              : job.outcome.save.blank;
     return disputed ? exit_disputed : exit_ok;
 }
 
@@ -243,7 +223,7 @@ bool log_is_the_jobs_file(const QString &log, const QString &file)
     return true;
 }
 
-int run_cartridge_job(int kind, const Arguments &request)
+int run_cartridge_job(JobKind kind, const Arguments &request)
 {
     QJsonObject result;
     const int status = run_job(kind, request, result);

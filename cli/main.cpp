@@ -5,7 +5,7 @@
 #include "cli/cli.h"
 #include "cli/signals.h"
 
-#include "cartridge/console_lines.h"
+#include "vocabulary/vocabulary.h"
 #include "devlink/devlink.h"
 #include "jobs/dat_files.h"
 #include "jobs/data_folder.h"
@@ -108,13 +108,13 @@ const Command commands[] = {
     {"dump", "Dump the cartridge's ROM to FILE (or into --output-dir).", "FILE", 1, 1,
      "The file to write (- for standard output).",
      job | board | rom_size | dat | prefer_dat | passes | output_dir | force,
-     [](const Arguments &a) { return run_cartridge_job(FamicomThread::RomDump, a); }},
+     [](const Arguments &a) { return run_cartridge_job(JobKind::RomDump, a); }},
     {"read-save", "Read the cartridge's save RAM to FILE.", "FILE", 1, 1, "The file to write (- for standard output).",
-     job | board | ram_size, [](const Arguments &a) { return run_cartridge_job(FamicomThread::SaveRead, a); }},
+     job | board | ram_size, [](const Arguments &a) { return run_cartridge_job(JobKind::SaveRead, a); }},
     {"write-save", "Write FILE (or a backed-up save) into the cartridge's save RAM, and read it back (the save it held "
                    "is kept first).",
      "FILE", 1, 1, "The save file to write.", job | board | ram_size | verify | no_verify | backup | force,
-     [](const Arguments &a) { return run_cartridge_job(FamicomThread::SaveWrite, a); }},
+     [](const Arguments &a) { return run_cartridge_job(JobKind::SaveWrite, a); }},
     {"saves", "List the saves kept before a write replaced them (of the titles holding TITLE), oldest first.", "TITLE",
      0, 1, "Only the backups of titles that hold this, in any case.", json, list_saves},
     {"update", "Update the device's firmware.", nullptr, 0, 0, nullptr, job, run_update},

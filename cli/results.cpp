@@ -3,8 +3,7 @@
 #include "cli/cli.h"
 #include "cli/signals.h"
 
-#include "jobs/dump_findings.h"
-#include "jobs/famicom_thread.h"
+#include "jobs/job_outcome.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -128,18 +127,29 @@ QJsonObject dump_json(const DumpFindings &findings, const QString &file)
     };
 }
 
-QJsonObject save_json(int kind, const DumpFindings &findings, const SaveSafety &save, const QString &file)
+QJsonObject job_json(const JobOrder &order, const JobOutcome &outcome)
 {
-    if (kind == FamicomThread::SaveRead) {
-        const bool saved = findings.saved_size > 0;
-        return {{QStringLiteral("file"), file},
-                {QStringLiteral("size"), saved ? QJsonValue(qint64(findings.saved_size)) : QJsonValue()},
-                {QStringLiteral("crc32"), hex_or_null(saved, findings.digests.crc, 8)},
-                {QStringLiteral("blank"), saved ? QJsonValue(save.blank) : QJsonValue()}};
+    const QString &file = order.file_name;
+    const SaveSafety &save = outcome.save;
+    switch (order.kind) {
+    case JobKind::RomDump: {
+        QJsonObject dump = dump_json(outcome.dump, file);
+        dump[QStringLiteral("passes")] = order.passes;
+        return dump;
     }
-    return {{QStringLiteral("file"), file},
-            {QStringLiteral("size"), save.loaded ? QJsonValue(save.loaded) : QJsonValue()},
-            {QStringLiteral("crc32"), hex_or_null(save.loaded, save.crc, 8)},
-            {QStringLiteral("backup"), save.backup.isEmpty() ? QJsonValue() : QJsonValue(save.backup)},
-            {QStringLiteral("verified"), save.read_back_done ? QJsonValue(save.reads_back) : QJsonValue()}};
+    case JobKind::SaveRead:
+        return {{QStringLiteral("file"), file},
+                {QStringLiteral("size"), save.saved ? QJsonValue(save.saved) : QJsonValue()},
+                {QStringLiteral("crc32"), hex_or_null(save.saved, save.saved_crc, 8)},
+                {QStringLiteral("blank"), save.saved ? QJsonValue(save.blank) : QJsonValue()}};
+    case JobKind::SaveWrite:
+        return {{QStringLiteral("file"), file},
+                {QStringLiteral("size"), save.loaded ? QJsonValue(save.loaded) : QJsonValue()},
+                {QStringLiteral("crc32"), hex_or_null(save.loaded, save.crc, 8)},
+                {QStringLiteral("backup"), save.backup.isEmpty() ? QJsonValue() : QJsonValue(save.backup)},
+                {QStringLiteral("verified"), save.read_back_done ? QJsonValue(save.reads_back) : QJsonValue()}};
+    case JobKind::FlashWrite:
+        break;
+    }
+    return {{QStringLiteral("file"), file}};
 }

@@ -2,7 +2,7 @@
 // standard output, its progress on standard error when that is a terminal.
 #pragma once
 
-#include "cartridge/console_lines.h"
+#include "vocabulary/vocabulary.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

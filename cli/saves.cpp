@@ -2,7 +2,7 @@
 // writes back by number or file.
 #include "cli/cli.h"
 
-#include "cartridge/console_lines.h"
+#include "vocabulary/vocabulary.h"
 #include "common/size_text.h"
 #include "jobs/save_backups.h"
 

@@ -6,7 +6,7 @@
 #include "cli/cli.h"
 #include "cli/signals.h"
 
-#include "cartridge/console_lines.h"
+#include "vocabulary/vocabulary.h"
 #include "cartridge/game_table.h"
 #include "cartridge/header_reader.h"
 #include "common/boards.h"

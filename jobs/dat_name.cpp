@@ -1,6 +1,6 @@
 #include "jobs/dat_name.h"
 
-#include "cartridge/console_lines.h"
+#include "vocabulary/vocabulary.h"
 #include "jobs/user_files.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // --rename, and the window's "Rename to the DAT's name" rename so.
 #pragma once
 
-#include "jobs/job_request.h"
+#include "vocabulary/vocabulary.h"
 
 #include <QString>
 

@@ -84,7 +84,7 @@ void DumpFindings::saved(size_t size, const FileDigests &file, const Say &say)
 {
     saved_size = uint32_t(size);
     digests = file;
-    say(tr("File CRC: 0x") + QString::number(digests.crc, 16));
+    say(file_crc_line(digests.crc));
 }
 
 void DumpFindings::compare(const CartInfo &cartridge, DatLoading *loading, const std::atomic<bool> &cancel,

@@ -5,7 +5,7 @@
 
 #include "jobs/dat_files.h"
 #include "jobs/file_digests.h"
-#include "jobs/job_request.h"
+#include "vocabulary/vocabulary.h"
 
 #include <atomic>
 #include <cstddef>

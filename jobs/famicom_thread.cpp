@@ -17,9 +17,7 @@ void FamicomThread::run()
     // starts, so that a Cancel pressed at once is kept.
     position = 0;
     transfer_failure.clear();
-    no_device = false;
-    findings = DumpFindings();
-    save = SaveSafety();
+    outcome = JobOutcome();
 
     // The job holds the device from its start to its end.
     bool ok = false;
@@ -47,13 +45,8 @@ Say FamicomThread::say()
 
 bool FamicomThread::run_job()
 {
-    board_ = find_board(mmc_type);
-    const QString refusal = job_refusal(kind, board_, rom_size, ram_size);
-    if (!refusal.isEmpty()) {
-        emit log(refusal);
-        return false;
-    }
-    if (kind != SaveWrite) { // a save write's file is read, not written
+    const JobKindInfo &what = kind_info(kind);
+    if (what.writes_file) { // a save write's file is read, not written
         const QString target = target_refusal(file_name, job_size());
         if (!target.isEmpty()) {
             emit log(target);
@@ -61,8 +54,8 @@ bool FamicomThread::run_job()
         }
     }
     if (!connect_device()) {
-        no_device = !device_state.held_elsewhere;
-        emit log(no_device ? no_device_line() : busy_line());
+        outcome.no_device = !device_state.held_elsewhere;
+        emit log(outcome.no_device ? no_device_line() : busy_line());
         return false;
     }
     // The bootloader does not drive the cartridge bus: whatever a job read would be 0xFF.
@@ -72,14 +65,15 @@ bool FamicomThread::run_job()
     }
     keep_rom_window_open();
     // The title names a dump's known-good bytes and a save's backup; a save read needs none.
-    if (kind != SaveRead && read_cartridge(cartridge, say(), mmc_type) == InfoOutcome::unreadable)
+    if (kind != JobKind::SaveRead &&
+        read_cartridge(outcome.cartridge, say(), board->code) == InfoOutcome::unreadable)
         return false;
     // The DAT files of known-good dumps are read while the cartridge is (once
     // for as long as they stay the same), so that a dump never waits for them.
     // Their reader ends with the job, whatever it is doing.
     std::unique_ptr<DatLoading> dats;
-    if (kind == RomDump)
-        dats = std::make_unique<DatLoading>(QStringList{dat_folder()} + extra_dat_folders);
+    if (what.compares_dats)
+        dats = std::make_unique<DatLoading>(QStringList{dat_folder()} + dat_folders);
 
     const int size = job_size();
     // Zero-filled, and aligned so that the device's reads land in it directly.
@@ -89,19 +83,20 @@ bool FamicomThread::run_job()
         return false;
     }
     buffer = owned.data();
-    return kind == SaveWrite ? write_save() : read_into_file(size, dats.get());
+    return what.writes_file ? read_into_file(size, dats.get()) : write_save();
 }
 
 bool FamicomThread::write_save()
 {
+    SaveSafety &save = outcome.save;
     const ReadSave read_save = [this](uint8_t *into) { return read_save_into(into); };
-    bool written = (other_cartridge_ok || save.for_this_cartridge(file_name, cartridge, say())) &&
+    bool written = (other_cartridge_ok || save.for_this_cartridge(file_name, outcome.cartridge, say())) &&
                    save.load(file_name, buffer, ram_size, say()) &&
-                   save.back_up(read_save, cartridge, ram_size, say()) && run_script(kind);
+                   save.back_up(read_save, outcome.cartridge, ram_size, say()) && run_script(kind);
     if (written) {
         say_hidden_save();
-        if (verify || board_->verify_save_writes)
-            written = save.read_back(read_save, buffer, ram_size, *board_, say());
+        if (verify || board->verify_save_writes)
+            written = save.read_back(read_save, buffer, ram_size, *board, say());
     }
     // Whatever went wrong once the backup was made, the user learns where the old save is.
     if (!written && !save.backup.isEmpty())
@@ -111,14 +106,14 @@ bool FamicomThread::write_save()
 
 void FamicomThread::say_hidden_save()
 {
-    const uint32_t at = board_->hidden_save_at, size = board_->hidden_save_size;
+    const uint32_t at = board->hidden_save_at, size = board->hidden_save_size;
     if (size == 0 || uint32_t(ram_size) <= at)
         return;
     const QString where = tr("Save bytes 0x%1-0x%2 sit behind the %3's registers, where no address reaches them: ")
                               .arg(at, 0, 16)
                               .arg(at + size - 1, 0, 16)
-                              .arg(QLatin1String(board_->profile_name));
-    emit log(where + (kind == SaveRead ? tr("the file holds what the registers show there.")
+                              .arg(QLatin1String(board->profile_name));
+    emit log(where + (kind == JobKind::SaveRead ? tr("the file holds what the registers show there.")
                                        : tr("the cartridge keeps its own there.")));
 }
 
@@ -134,23 +129,28 @@ bool FamicomThread::read_into_file(int size, DatLoading *dats)
     image_ = &file;
     const bool read = run_script(kind);
     image_ = nullptr;
-    if (!read || (kind == RomDump && !read_again()))
+    const bool dump = kind == JobKind::RomDump;
+    if (!read || (dump && !read_again()))
         return false;
-    const char *begins = board_->image_begins;
-    if (kind == RomDump && begins && std::memcmp(buffer, begins, std::min(std::strlen(begins), size_t(size))) != 0) {
+    const char *begins = board->image_begins;
+    if (dump && begins && std::memcmp(buffer, begins, std::min(std::strlen(begins), size_t(size))) != 0) {
         emit log(tr("The dump does not begin with \"%1\", as every cartridge of the %2 board does: its slot is empty, "
                     "or its contacts are dirty. Nothing was saved.")
-                     .arg(QLatin1String(begins), QLatin1String(board_->profile_name)));
+                     .arg(QLatin1String(begins), QLatin1String(board->profile_name)));
         return false;
     }
-    if (kind == SaveRead) {
+    if (!dump) {
         say_hidden_save();
         if (!save_file(file, size_t(size)))
             return false;
-        save.flag_blank(buffer, size, say());
+        outcome.save.saved = size;
+        outcome.save.saved_crc = file.digests().crc;
+        emit log(file_crc_line(file.digests().crc));
+        outcome.save.flag_blank(buffer, size, say());
         return true;
     }
-    const size_t kept = findings.check(buffer, size_t(size), *board_, dats, cancel_requested, say());
+    DumpFindings &findings = outcome.dump;
+    const size_t kept = findings.check(buffer, size_t(size), *board, dats, cancel_requested, say());
     // A Cancel while the DAT files were waited for comes before the file takes its name.
     if (cancel_requested) {
         emit log(cancel_failure(*this));
@@ -158,7 +158,8 @@ bool FamicomThread::read_into_file(int size, DatLoading *dats)
     }
     if (!save_file(file, kept))
         return false;
-    findings.compare(cartridge, dats, cancel_requested, say());
+    findings.saved(kept, file.digests(), say());
+    findings.compare(outcome.cartridge, dats, cancel_requested, say());
     return true;
 }
 
@@ -199,12 +200,12 @@ bool FamicomThread::read_save_into(uint8_t *into)
 {
     uint8_t *const job_buffer = buffer;
     buffer = into;
-    const bool read = into && run_script(SaveRead);
+    const bool read = into && run_script(JobKind::SaveRead);
     buffer = job_buffer;
     return read;
 }
 
-bool FamicomThread::run_script(int stage)
+bool FamicomThread::run_script(JobKind stage)
 {
     position = 0;
     if (run_job_script(*this, stage))
@@ -233,6 +234,5 @@ bool FamicomThread::save_file(ImageFile &file, size_t size)
         return false;
     }
     emit log(tr("Save file success.") + shown_name(file_name));
-    findings.saved(size, file.digests(), say());
     return true;
 }

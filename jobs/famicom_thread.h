@@ -1,17 +1,14 @@
-// The cartridge job worker: carries out the job its record describes. Its
-// helpers hold the rest: the file a dump or a save read ends in (ImageFile),
-// what a dump is known to be (DumpFindings), the care for a save's bytes
-// (SaveSafety); which jobs may run at all is the door's (job_request.h).
+// The cartridge job worker: carries out the order its record holds, which
+// the door (job_request.h) admitted and started. Its helpers hold the rest:
+// the file a dump or a save read ends in (ImageFile), what a dump is known to
+// be (DumpFindings), the care for a save's bytes (SaveSafety).
 #pragma once
 
-#include "cartridge/header_reader.h"
-#include "jobs/dump_findings.h"
-#include "jobs/save_safety.h"
+#include "jobs/job_outcome.h"
 #include "script/job_record.h"
 
 #include <memory>
 
-struct BoardInfo;
 class DatLoading;
 class ImageFile;
 
@@ -19,20 +16,8 @@ class FamicomThread : public JobRecord {
     Q_OBJECT
 
 public:
-    // Folders of DAT files of known-good dumps a dump is compared with, besides
-    // the data folder's dat/. Written before start(), like the job record.
-    QStringList extra_dat_folders;
-    // How many times a dump reads the cartridge; its file is written only
-    // when every read agrees with the first.
-    int passes = 1;
-    // A save write may write a backup of another cartridge's save (the user said so).
-    bool other_cartridge_ok = false;
-
     // What the last job found out; read once its run has finished.
-    bool no_device = false;  // no device was found
-    CartInfo cartridge;      // the cartridge in the header area when it started
-    DumpFindings findings;   // what a dump is known to be
-    SaveSafety save;         // a save job's backup and what its save looked like
+    JobOutcome outcome;
 
     void filled(int end) override;
 
@@ -45,7 +30,7 @@ protected:
 private:
     bool run_job();
     // The script stage for a job of this kind, with its failure said.
-    bool run_script(int stage);
+    bool run_script(JobKind stage);
     // Runs the save read script into `into` (ram_size bytes) instead of the job's buffer.
     bool read_save_into(uint8_t *into);
     bool write_save();
@@ -61,8 +46,6 @@ private:
     // The worker's log, as the helpers say their lines.
     Say say();
 
-    // The board of the job's mmc_type, looked up as the job starts; never null once it runs.
-    const BoardInfo *board_ = nullptr;
     // The file the bytes read go to while a dump or a save read runs.
     ImageFile *image_ = nullptr;
 };

@@ -2,7 +2,7 @@
 
 #include "jobs/data_folder.h"
 
-#include "cartridge/console_lines.h"
+#include "vocabulary/vocabulary.h"
 
 #include <QCoreApplication>
 #include <QDate>

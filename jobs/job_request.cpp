@@ -1,6 +1,5 @@
 #include "jobs/job_request.h"
 
-#include "cartridge/info_report.h"
 #include "common/boards.h"
 #include "common/size_text.h"
 #include "devlink/devlink.h"
@@ -18,26 +17,15 @@ QString tr(const char *text)
     return QCoreApplication::translate("MainTab", text);
 }
 
-const char *started_line(int kind)
-{
-    switch (kind) {
-    case JobRecord::RomDump:
-        return "Reading data from ROM to file:";
-    case JobRecord::SaveRead:
-        return "Reading data from save to file:";
-    default:
-        return "Writing save to cartridge from file:";
-    }
-}
-
 } // namespace
 
-QString job_refusal(int kind, const BoardInfo *board, int rom_size, int ram_size)
+QString job_refusal(const JobOrder &order)
 {
+    const BoardInfo *board = order.board;
     if (!board)
         return tr("No board has that code.");
-    const bool rom = kind == JobRecord::RomDump;
-    const int size = rom ? rom_size : ram_size;
+    const bool rom = order.kind == JobKind::RomDump;
+    const int size = order.job_size();
     if (!rom && board->no_save)
         return tr(board->no_save);
     if (!rom && size == 0)
@@ -55,56 +43,46 @@ QString job_refusal(int kind, const BoardInfo *board, int rom_size, int ram_size
     return {};
 }
 
-QString no_device_line()
-{
-    return tr("Initialize device error.");
-}
-
-QString job_script(const JobOrder &order, const Say &say)
+bool admit_job(JobOrder &order, const Say &say)
 {
     // Read as another board, such a cartridge would give a wrong image or save without a word.
     if (order.chip.unsupported()) {
         say(tr("This cartridge has a %1: its board is not supported, nothing was read.")
                 .arg(QString::fromStdString(order.chip.name())));
-        return {};
+        return false;
     }
-    const QString refusal = job_refusal(order.kind, order.board, order.rom_size, order.ram_size);
+    const QString refusal = job_refusal(order);
     if (!refusal.isEmpty()) {
         say(refusal);
-        return {};
+        return false;
     }
-    const QString script = mapper_script(QLatin1String(order.board->script));
-    if (script.isEmpty()) {
+    if (order.script_path.isEmpty())
+        order.script_path = mapper_script(QLatin1String(order.board->script));
+    if (order.script_path.isEmpty()) {
         say(tr("Not exists script file :"));
         say(mapper_script_places(QLatin1String(order.board->script)).join(QLatin1Char('\n')));
         say(QLatin1String(console_rule));
-        return {};
+        return false;
     }
     // Asked before the file is: the job could not have the device.
     if (device_claimed()) {
         say(busy_line());
-        return {};
+        return false;
     }
-    return script;
+    return true;
 }
 
-void start_job(FamicomThread &worker, const JobOrder &order, const QString &script, const Say &say)
+bool start_job(FamicomThread &worker, JobOrder order, const Say &say)
 {
+    if (!admit_job(order, say))
+        return false;
     // The previous run may still be releasing its buffer after its result arrived.
     worker.wait();
     worker.cancel_requested = false;
-    worker.script_path = script;
-    worker.file_name = order.file;
-    worker.kind = order.kind;
-    worker.mmc_type = order.board->code;
-    worker.rom_size = order.rom_size;
-    worker.ram_size = order.ram_size;
-    worker.verify = order.verify;
-    worker.extra_dat_folders = order.dat_folders;
-    worker.passes = order.passes;
-    worker.other_cartridge_ok = order.other_cartridge_ok;
+    worker.order() = order;
     worker.start();
-    say(tr(started_line(order.kind)) + QLatin1Char('\n') + shown_name(order.file));
+    say(tr(kind_info(order.kind).request_line) + QLatin1Char('\n') + shown_name(order.file_name));
+    return true;
 }
 
 bool start_update(UpdateThread &worker, const Say &say)

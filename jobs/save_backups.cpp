@@ -1,6 +1,6 @@
 #include "jobs/save_backups.h"
 
-#include "cartridge/console_lines.h"
+#include "vocabulary/vocabulary.h"
 #include "common/crc32.h"
 #include "jobs/data_folder.h"
 #include "jobs/user_files.h"

@@ -1,6 +1,6 @@
 #include "jobs/save_safety.h"
 
-#include "cartridge/console_lines.h"
+#include "vocabulary/vocabulary.h"
 #include "cartridge/header_reader.h"
 #include "common/boards.h"
 #include "common/crc32.h"

@@ -4,13 +4,14 @@
 // and a save read that looks like open bus flagged.
 #pragma once
 
-#include "jobs/job_request.h"
+#include "vocabulary/vocabulary.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 
+struct BoardInfo;
 struct CartInfo;
 
 // Reads the cartridge's save (the job's size) into a buffer; false when it could not.
@@ -21,6 +22,8 @@ struct SaveSafety {
     bool blank = false;  // a save read found every byte alike, 0xFF or 0x00
     int loaded = 0;      // bytes taken from the user's save file, and their CRC-32
     uint32_t crc = 0;
+    int saved = 0;       // bytes a save read saved in its file, and their CRC-32
+    uint32_t saved_crc = 0;
     bool read_back_done = false, reads_back = false; // a written save read back, and alike
     bool other_cartridge = false; // the save file was a backup of another cartridge's save, and was not written
 

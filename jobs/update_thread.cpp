@@ -1,6 +1,6 @@
 #include "jobs/update_thread.h"
 
-#include "cartridge/console_lines.h"
+#include "vocabulary/vocabulary.h"
 #include "data/firmware.h"
 #include "devlink/devlink.h"
 #include "platform/platform.h"

@@ -1,6 +1,6 @@
 #include "jobs/user_files.h"
 
-#include "cartridge/console_lines.h"
+#include "vocabulary/vocabulary.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,10 @@
-// The record of one cartridge job and the signals through which it reports.
-// The job worker (jobs/FamicomThread) is this record running on its own thread;
-// the script host reads and advances it while a mapper script runs.
+// The record of one cartridge job and the signals through which it reports:
+// its order (what the request asked), and what the running job owns. The job
+// worker (jobs/FamicomThread) is this record running on its own thread; the
+// script host reads and advances it while a mapper script runs.
 #pragma once
+
+#include "script/job_order.h"
 
 #include <QString>
 #include <QThread>
@@ -10,20 +13,12 @@
 #include <cstdint>
 #include <vector>
 
-class JobRecord : public QThread {
+class JobRecord : public QThread, public JobOrder {
     Q_OBJECT
 
 public:
-    enum Kind { RomDump = 0, FlashWrite = 1, SaveRead = 2, SaveWrite = 3 };
-
-    // Written by the operations tab before start(); only read during the job.
-    int kind = RomDump;
-    QString file_name;
-    QString script_path;
-    int mmc_type = 0; // the board's code (common/boards.h)
-    int rom_size = 0;
-    int ram_size = 0;
-    bool verify = false; // a save write reads the save back and compares
+    // Written by the door before start(); only read during the job.
+    JobOrder &order() { return *this; }
 
     // Owned by the running job.
     uint8_t *buffer = nullptr;
@@ -48,10 +43,8 @@ public:
     uint64_t differing = 0;
     std::vector<Difference> first_differences; // at most a few
 
-    // rom_size for a dump, ram_size for the save jobs, 0 for anything else.
-    int job_size() const;
     // Called on the job's thread after each read: the buffer holds the job's
-    // bytes up to `end` now, so they can be passed on before the last arrives.
+    // bytes up to `end` now, so that they can be passed on before the last arrives.
     virtual void filled(int end) { (void)end; }
 
 signals:

@@ -17,30 +17,6 @@ QString tr(const char *text)
     return QCoreApplication::translate("FamicomThread", text);
 }
 
-struct EntryCall {
-    const char *function;
-    int JobRecord::*size;
-    const char *start_line;
-    const char *finish_line;
-};
-
-const EntryCall *entry_for(int kind)
-{
-    static const EntryCall dump = {"cpu_dump", &JobRecord::rom_size, "Start dump rom...", "Dump rom finish."};
-    static const EntryCall save_read = {"save_dump", &JobRecord::ram_size, "Start dump save...", "Dump save finish."};
-    static const EntryCall save_write = {"save_write", &JobRecord::ram_size, "Start write save...", "Write save finish."};
-    switch (kind) {
-    case JobRecord::RomDump:
-        return &dump;
-    case JobRecord::SaveRead:
-        return &save_read;
-    case JobRecord::SaveWrite:
-        return &save_write;
-    default:
-        return nullptr;
-    }
-}
-
 // Thrown by the watch to leave a script that the job no longer wants, and
 // caught where the host entered the engine. The engine is closed right after,
 // so no state it leaves half-way matters.
@@ -79,7 +55,7 @@ void register_native(HSQUIRRELVM vm, const char *name, SQFUNCTION native)
     sq_pop(vm, 1);
 }
 
-bool run_script_stage(HSQUIRRELVM vm, JobRecord &job, const EntryCall &entry)
+bool run_script_stage(HSQUIRRELVM vm, JobRecord &job, const JobKindInfo &entry)
 {
     if (!run_file(vm, QFile::encodeName(job.script_path))) {
         // A cancel or a stopped transfer is the worker's to report.
@@ -93,9 +69,9 @@ bool run_script_stage(HSQUIRRELVM vm, JobRecord &job, const EntryCall &entry)
     emit job.log(tr(entry.start_line));
     const int size = job.*entry.size;
     const int start = job.position;
-    switch (invoke_script_function(vm, entry.function, job, {size, size})) {
+    switch (invoke_script_function(vm, entry.entry, job, {size, size})) {
     case ScriptCall::missing:
-        emit job.log(tr("The mapper script has no %1 function.").arg(QLatin1String(entry.function)));
+        emit job.log(tr("The mapper script has no %1 function.").arg(QLatin1String(entry.entry)));
         return false;
     case ScriptCall::failed:
         // The engine has reported its error; a stopped transfer is reported by the worker.
@@ -172,11 +148,11 @@ bool run_job_script(JobRecord &job)
     return run_job_script(job, job.kind);
 }
 
-bool run_job_script(JobRecord &job, int kind)
+bool run_job_script(JobRecord &job, JobKind kind)
 {
-    const EntryCall *entry = entry_for(kind);
+    const JobKindInfo &entry = kind_info(kind);
     job.sram_written = 0;
-    if (!entry) {
+    if (!entry.entry) {
         emit job.log(tr("Unknow operate!"));
         return false;
     }
@@ -185,7 +161,7 @@ bool run_job_script(JobRecord &job, int kind)
     register_native(vm, "cpu_write", cpu_write);
     register_native(vm, "ram_read", ram_read);
     register_native(vm, "ram_write", ram_write);
-    const bool ok = run_script_stage(vm, job, *entry);
+    const bool ok = run_script_stage(vm, job, entry);
     sq_pop(vm, 1);
     sq_close(vm);
     return ok;

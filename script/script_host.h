@@ -17,7 +17,7 @@ typedef SQVM *HSQUIRRELVM;
 bool run_job_script(JobRecord &job);
 // The same for a job of another kind with this record's sizes and buffer: a
 // save write backs the save up by running the script's save_dump first.
-bool run_job_script(JobRecord &job, int kind);
+bool run_job_script(JobRecord &job, JobKind kind);
 
 // Why a cancelled job stopped: "Canceled by user.", and, when the running save
 // write had begun, where it stopped.

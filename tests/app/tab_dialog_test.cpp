@@ -4,6 +4,7 @@
 #include "common/boards.h"
 #include "devlink/devlink.h"
 #include "jobs/famicom_thread.h"
+#include "jobs/job_request.h"
 #include "tests/support/ui_helpers.h"
 #include "tests/support/fake_backend.h"
 
@@ -43,6 +44,17 @@ struct FirstCommandHeld {
     }
 };
 
+// A dump of the first bank of a LoROM cartridge into `file`.
+JobOrder held_dump(const QString &file)
+{
+    JobOrder order;
+    order.board = find_board(board_lorom);
+    order.script_path = SFC_MAPPER_DIR "/sfc_lorom.nut";
+    order.file_name = file;
+    order.rom_size = 0x8000;
+    return order;
+}
+
 } // namespace
 
 TEST(TabDialog, TabsAndTitle)
@@ -80,9 +92,7 @@ TEST(TabDialog, EscapeDoesNotCloseTheWindow)
 
     FirstCommandHeld held(fake);
     QTemporaryDir dir;
-    job->mmc_type = board_lorom;
-    job->file_name = dir.filePath("held.sfc");
-    job->start();
+    ASSERT_TRUE(start_job(*job, held_dump(dir.filePath("held.sfc")), [](const QString &) {}));
     held.talking.acquire();
     escape();
     EXPECT_TRUE(dialog.isVisible());
@@ -105,9 +115,7 @@ TEST(TabDialog, ClosingDuringAStalledReadKeepsTheWindowResponsive)
 
     FirstCommandHeld held(fake);
     QTemporaryDir dir;
-    job->mmc_type = board_lorom;
-    job->file_name = dir.filePath("held.sfc");
-    job->start();
+    ASSERT_TRUE(start_job(*job, held_dump(dir.filePath("held.sfc")), [](const QString &) {}));
     held.talking.acquire();
 
     dialog.reject();

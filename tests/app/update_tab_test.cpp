@@ -5,6 +5,7 @@
 #include "devlink/devlink.h"
 #include "devsim/devsim.h"
 #include "jobs/famicom_thread.h"
+#include "jobs/job_request.h"
 #include "jobs/update_thread.h"
 #include "tests/support/qt_print.h"
 #include "tests/support/fake_backend.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QTabWidget>
 
@@ -119,11 +121,12 @@ TEST_F(Window, AJobLocksTheUpdateButton)
     backend.add_device('D', config);
 
     FamicomThread *job = main->famicomThread;
-    job->kind = FamicomThread::RomDump;
-    job->mmc_type = board_lorom;
-    job->script_path = QString(SFC_MAPPER_DIR "/sfc_lorom.nut");
-    job->file_name = QDir::temp().filePath("sfc-driver-lock-test.sfc");
-    job->rom_size = 0x100000;
+    QTemporaryDir dir;
+    JobOrder order;
+    order.board = find_board(board_lorom);
+    order.script_path = SFC_MAPPER_DIR "/sfc_lorom.nut";
+    order.file_name = dir.filePath("lock.sfc");
+    order.rom_size = 0x100000;
     // Seen as it happens: a job that ends before the next look would
     // otherwise hide that the button was ever locked.
     struct Locked : QObject {
@@ -135,8 +138,7 @@ TEST_F(Window, AJobLocksTheUpdateButton)
         }
     } locked;
     update->updateButton->installEventFilter(&locked);
-    job->start();
+    ASSERT_TRUE(start_job(*job, order, [](const QString &) {}));
     ASSERT_TRUE(wait_for([&] { return locked.seen; }));
     ASSERT_TRUE(wait_for([&] { return job->isFinished() && update->updateButton->isEnabled(); }));
-    QFile::remove(job->file_name);
 }

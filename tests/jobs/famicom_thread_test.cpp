@@ -87,23 +87,47 @@ struct Job : ::testing::Test {
 
     devsim::Device &plug(devsim::DeviceConfig config) { return backend->add_device('D', std::move(config)); }
 
+    // A job's order as a front end fills it, with the board's script from the source tree.
+    JobOrder order(JobKind kind, const BoardInfo &board, const QString &file, int rom_size, int ram_size) const
+    {
+        JobOrder o;
+        o.kind = kind;
+        o.board = &board;
+        o.script_path = QString(SFC_MAPPER_DIR "/") + board.script;
+        o.file_name = file;
+        o.rom_size = rom_size;
+        o.ram_size = ram_size;
+        o.verify = verify;
+        return o;
+    }
     // Through the door, as every front end starts a job.
-    void run(int kind, const BoardInfo &board, const QString &file, int rom_size, int ram_size)
+    void start(const JobOrder &o) { ASSERT_TRUE(start_job(worker, o, [](const QString &) {})); }
+    // The same, run to its end; false when the door refused the order, which
+    // then has no run, what it said in `refused`.
+    bool run(const JobOrder &o)
     {
-        JobOrder order;
-        order.kind = kind;
-        order.board = &board;
-        order.file = file;
-        order.rom_size = rom_size;
-        order.ram_size = ram_size;
-        order.verify = worker.verify;
-        start_job(worker, order, QString(SFC_MAPPER_DIR "/") + board.script, [](const QString &) {});
-        ASSERT_TRUE(out.wait_for(worker));
+        QStringList said;
+        refused.clear();
+        if (!start_job(worker, o, [&said](const QString &line) { said << line; })) {
+            refused = said;
+            return false;
+        }
+        EXPECT_TRUE(out.wait_for(worker));
+        return true;
     }
-    void run(int kind, devsim::Board board, const QString &file, int rom_size, int ram_size)
+    bool run(JobKind kind, const BoardInfo &board, const QString &file, int rom_size, int ram_size)
     {
-        run(kind, record_of(board), file, rom_size, ram_size);
+        return run(order(kind, board, file, rom_size, ram_size));
     }
+    bool run(JobKind kind, devsim::Board board, const QString &file, int rom_size, int ram_size)
+    {
+        return run(kind, record_of(board), file, rom_size, ram_size);
+    }
+
+    QStringList refused;
+
+    // A save write reads the save back.
+    bool verify = false;
 };
 
 } // namespace
@@ -160,7 +184,7 @@ TEST_F(Job, EveryBoardDumpsReadsAndWritesThroughItsScript)
 
         const QString dump = dir.filePath("game.sfc");
         out.lines.clear();
-        run(FamicomThread::RomDump, c.board, dump, int(c.rom_size), int(c.sram_size));
+        run(JobKind::RomDump, c.board, dump, int(c.rom_size), int(c.sram_size));
         EXPECT_EQ(read_file(dump), bytes(rom));
         EXPECT_EQ(out.lines.last(), "File CRC: 0x" + QString::number(crc32_buffer(rom.data(), rom.size()), 16));
         EXPECT_EQ(out.lines.filter("Checksum: OK").size(), 1) << qPrintable(out.lines.join('\n'));
@@ -177,7 +201,7 @@ TEST_F(Job, EveryBoardDumpsReadsAndWritesThroughItsScript)
             return b;
         };
         const QString save = dir.filePath("game.srm");
-        run(FamicomThread::SaveRead, c.board, save, int(c.rom_size), int(c.sram_size));
+        run(JobKind::SaveRead, c.board, save, int(c.rom_size), int(c.sram_size));
         EXPECT_TRUE(outside_ports(read_file(save), bytes(sram)) == bytes(sram)) << "the save read is the SRAM";
         EXPECT_EQ(out.errors.back(), 1);
 
@@ -186,9 +210,9 @@ TEST_F(Job, EveryBoardDumpsReadsAndWritesThroughItsScript)
             fresh[i] = char(0xA5 ^ i ^ (i >> 8));
         write_file(save, fresh);
         out.lines.clear();
-        worker.verify = true;
-        run(FamicomThread::SaveWrite, c.board, save, int(c.rom_size), int(c.sram_size));
-        worker.verify = false;
+        verify = true;
+        run(JobKind::SaveWrite, c.board, save, int(c.rom_size), int(c.sram_size));
+        verify = false;
         EXPECT_TRUE(bytes(device.sram()) == outside_ports(fresh, bytes(sram))) << "the SRAM holds the file written";
         EXPECT_TRUE(out.lines.contains("The save reads back as written.")) << qPrintable(out.lines.join('\n'));
         EXPECT_EQ(out.errors.back(), 1);
@@ -217,7 +241,7 @@ TEST_F(Job, EachSufamiTurboPartIsReadFromItsSlot)
     QByteArray expected[2] = {bytes(cart.inserted[0].sram), bytes(cart.inserted[1].sram)};
 
     const QString dump = dir.filePath("part.sfc");
-    run(FamicomThread::RomDump, *find_board(board_sufami_bios), dump, 0x40000, 0);
+    run(JobKind::RomDump, *find_board(board_sufami_bios), dump, 0x40000, 0);
     EXPECT_EQ(read_file(dump), bytes(cart.rom));
     EXPECT_TRUE(out.lines.contains("Checksum: the Sufami Turbo BIOS has none")) << qPrintable(out.lines.join('\n'));
     const struct {
@@ -229,22 +253,22 @@ TEST_F(Job, EachSufamiTurboPartIsReadFromItsSlot)
         SCOPED_TRACE(p.board);
         const BoardInfo &board = *find_board(p.board);
         out.lines.clear();
-        run(FamicomThread::RomDump, board, dump, p.rom_size, p.ram_size);
+        run(JobKind::RomDump, board, dump, p.rom_size, p.ram_size);
         EXPECT_EQ(read_file(dump), bytes(cart.inserted[p.slot].rom));
         EXPECT_TRUE(out.lines.contains("Checksum: a Sufami Turbo mini-cart has none"))
             << qPrintable(out.lines.join('\n'));
         EXPECT_EQ(out.errors.back(), 1);
 
         const QString save = dir.filePath("part.srm");
-        run(FamicomThread::SaveRead, board, save, p.rom_size, p.ram_size);
+        run(JobKind::SaveRead, board, save, p.rom_size, p.ram_size);
         EXPECT_EQ(read_file(save), bytes(cart.inserted[p.slot].sram));
         QByteArray fresh(p.ram_size, 0);
         for (int i = 0; i < fresh.size(); ++i)
             fresh[i] = char(0x5A ^ i ^ (i >> 9));
         write_file(save, fresh);
-        worker.verify = true;
-        run(FamicomThread::SaveWrite, board, save, p.rom_size, p.ram_size);
-        worker.verify = false;
+        verify = true;
+        run(JobKind::SaveWrite, board, save, p.rom_size, p.ram_size);
+        verify = false;
         EXPECT_EQ(out.errors.back(), 1);
         expected[p.slot] = fresh;
         EXPECT_TRUE(bytes(device.slot_sram(0)) == expected[0]);
@@ -258,7 +282,7 @@ TEST_F(Job, EachSufamiTurboPartIsReadFromItsSlot)
     plug(empty_b);
     QFile::remove(dump);
     out.lines.clear();
-    run(FamicomThread::RomDump, *find_board(board_sufami_b), dump, 0x80000, 0);
+    run(JobKind::RomDump, *find_board(board_sufami_b), dump, 0x80000, 0);
     EXPECT_EQ(out.errors.back(), 0);
     EXPECT_TRUE(out.lines.contains("The dump does not begin with \"BANDAI SFC-ADX\", as every cartridge of the "
                                    "SUFAMI-B board does: its slot is empty, or its contacts are dirty. Nothing was "
@@ -282,7 +306,7 @@ TEST_F(Job, TheObc1SaveGoesAroundItsPorts)
     devsim::Device &device = plug(config);
 
     const QString save = dir.filePath("metal.srm");
-    run(FamicomThread::SaveRead, devsim::Board::obc1, save, 0x200000, 0x2000);
+    run(JobKind::SaveRead, devsim::Board::obc1, save, 0x200000, 0x2000);
     const QByteArray read = read_file(save);
     ASSERT_EQ(read.size(), 0x2000);
     EXPECT_TRUE(out.lines.contains("Save bytes 0x1ff0-0x1ff4 sit behind the OBC1's registers, where no address "
@@ -296,7 +320,7 @@ TEST_F(Job, TheObc1SaveGoesAroundItsPorts)
         b = char(~b);
     write_file(save, fresh);
     out.lines.clear();
-    run(FamicomThread::SaveWrite, devsim::Board::obc1, save, 0x200000, 0x2000);
+    run(JobKind::SaveWrite, devsim::Board::obc1, save, 0x200000, 0x2000);
     EXPECT_TRUE(out.lines.contains("Save bytes 0x1ff0-0x1ff4 sit behind the OBC1's registers, where no address "
                                    "reaches them: the cartridge keeps its own there."))
         << qPrintable(out.lines.join('\n'));
@@ -319,7 +343,7 @@ TEST_F(Job, ReadingsTheReferencesRuleOutFail)
         const devsim::DeviceConfig config = shaped("yoshi");
         plug(config);
         out.lines.clear();
-        run(FamicomThread::RomDump, devsim::Board::lorom, file, 0x200000, 0x8000);
+        run(JobKind::RomDump, devsim::Board::lorom, file, 0x200000, 0x8000);
         EXPECT_FALSE(read_file(file) == bytes(config.rom));
         EXPECT_EQ(read_file(file).left(16), QByteArray(16, char(0xFF)));
         EXPECT_EQ(out.lines.filter("Checksum: MISMATCH").size(), 1) << qPrintable(out.lines.join('\n'));
@@ -331,7 +355,7 @@ TEST_F(Job, ReadingsTheReferencesRuleOutFail)
         for (size_t i = 0; i < config.sram.size(); ++i)
             config.sram[i] = uint8_t(i >> 8);
         plug(config);
-        run(FamicomThread::SaveRead, devsim::Board::lorom, file, 0x200000, 0x10000);
+        run(JobKind::SaveRead, devsim::Board::lorom, file, 0x200000, 0x10000);
         const QByteArray read = read_file(file);
         EXPECT_TRUE(read.left(0x8000) == bytes(config.sram).left(0x8000));
         EXPECT_TRUE(read.mid(0x8000) == bytes(config.sram).left(0x8000)) << "the first half again";
@@ -342,7 +366,7 @@ TEST_F(Job, ReadingsTheReferencesRuleOutFail)
         const devsim::DeviceConfig config = shaped("megamanx2");
         plug(config);
         out.lines.clear();
-        run(FamicomThread::RomDump, devsim::Board::lorom, file, 0x180000, 0x2000);
+        run(JobKind::RomDump, devsim::Board::lorom, file, 0x180000, 0x2000);
         const QByteArray image = read_file(file);
         EXPECT_TRUE(image.left(0x100000) == bytes(config.rom).left(0x100000));
         EXPECT_TRUE(image.mid(0x100000) == bytes(config.rom).left(0x80000));
@@ -354,7 +378,7 @@ TEST_F(Job, ReadingsTheReferencesRuleOutFail)
         const devsim::DeviceConfig config = shaped("derby96");
         plug(config);
         out.lines.clear();
-        run(FamicomThread::RomDump, devsim::Board::lorom, file, 0x300000, 0x8000);
+        run(JobKind::RomDump, devsim::Board::lorom, file, 0x300000, 0x8000);
         EXPECT_TRUE(read_file(file).left(0x100000) == bytes(config.rom).mid(0x200000));
         EXPECT_EQ(out.lines.filter("Checksum: MISMATCH").size(), 1) << qPrintable(out.lines.join('\n'));
     }
@@ -365,7 +389,7 @@ TEST_F(Job, ReadingsTheReferencesRuleOutFail)
         for (size_t i = 0; i < config.sram.size(); ++i)
             config.sram[i] = uint8_t(i >> 6);
         plug(config);
-        run(FamicomThread::SaveRead, devsim::Board::lorom, file, 0x100000, 0x8000);
+        run(JobKind::SaveRead, devsim::Board::lorom, file, 0x100000, 0x8000);
         EXPECT_FALSE(read_file(file) == bytes(config.sram));
         EXPECT_EQ(read_file(file).size(), 0x8000);
     }
@@ -376,7 +400,7 @@ TEST_F(Job, ReadingsTheReferencesRuleOutFail)
         const devsim::DeviceConfig config = shaped("npower");
         plug(config);
         out.lines.clear();
-        run(FamicomThread::RomDump, devsim::Board::lorom, file, 0x400000, 0x2000);
+        run(JobKind::RomDump, devsim::Board::lorom, file, 0x400000, 0x2000);
         EXPECT_TRUE(read_file(file).mid(0x80000, 0x80000) == bytes(config.rom).left(0x80000));
         EXPECT_EQ(out.lines.filter("Checksum: MISMATCH").size(), 1) << qPrintable(out.lines.join('\n'));
     }
@@ -389,16 +413,16 @@ TEST_F(Job, ReadingsTheReferencesRuleOutFail)
             config.sram[i] = uint8_t(i * 5);
         plug(config);
         out.lines.clear();
-        run(FamicomThread::SaveRead, devsim::Board::lorom, file, int(config.rom.size()), int(config.sram.size()));
+        run(JobKind::SaveRead, devsim::Board::lorom, file, int(config.rom.size()), int(config.sram.size()));
         EXPECT_EQ(read_file(file), QByteArray(int(config.sram.size()), char(0xFF)));
         EXPECT_EQ(out.lines.filter("The save reads as all 0xFF").size(), 1);
 
         // And a write there, read back, does not pass for a success.
         write_file(file, QByteArray(int(config.sram.size()), 0x42));
         out.lines.clear();
-        worker.verify = true;
-        run(FamicomThread::SaveWrite, devsim::Board::lorom, file, int(config.rom.size()), int(config.sram.size()));
-        worker.verify = false;
+        verify = true;
+        run(JobKind::SaveWrite, devsim::Board::lorom, file, int(config.rom.size()), int(config.sram.size()));
+        verify = false;
         EXPECT_EQ(out.errors.back(), 0);
         EXPECT_EQ(out.lines.filter("The save reads back differently").size(), 1) << qPrintable(out.lines.join('\n'));
     }
@@ -411,23 +435,23 @@ TEST_F(Job, AChipNoBoardReadsIsRefusedByNameUntilABoardIsPicked)
     const ChipInfo st018{0xF5, 0x02, nullptr, 0, "ST018", true, no_board, RomRule::exponent, SaveRule::header};
     devsim::Device &device = plug(cartridge(devsim::Board::lorom, 0x100000, 0x2000));
     JobOrder order;
-    order.kind = FamicomThread::RomDump;
+    order.kind = JobKind::RomDump;
     order.board = find_board(board_lorom);
     order.rom_size = 0x100000;
     order.ram_size = 0x2000;
     order.chip = {&st018, 0xF5};
     QStringList said;
     const auto say = [&said](const QString &line) { said << line; };
-    for (int kind : {int(FamicomThread::RomDump), int(FamicomThread::SaveRead), int(FamicomThread::SaveWrite)}) {
+    for (JobKind kind : {JobKind::RomDump, JobKind::SaveRead, JobKind::SaveWrite}) {
         said.clear();
         order.kind = kind;
-        EXPECT_TRUE(job_script(order, say).isEmpty());
+        EXPECT_FALSE(admit_job(order, say));
         EXPECT_EQ(said, QStringList{"This cartridge has a ST018: its board is not supported, nothing was read."});
     }
     EXPECT_EQ(device.counters().executed, 0u);
     order.chip = {}; // picked by hand: past the chip, to the script (which this test has not installed)
     said.clear();
-    job_script(order, say);
+    admit_job(order, say);
     EXPECT_TRUE(said.filter("This cartridge has").isEmpty()) << qPrintable(said.join('\n'));
 }
 
@@ -437,7 +461,7 @@ TEST_F(Job, LogLinesOfASuccessfulDumpAndSaveWrite)
     const std::vector<uint8_t> rom = config.rom;
     plug(config);
     const QString dump = dir.filePath("a.sfc");
-    run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x20000, 0x2000);
+    run(JobKind::RomDump, devsim::Board::lorom, dump, 0x20000, 0x2000);
     EXPECT_EQ(out.lines, (QStringList{"Start dump rom...", "Dump rom finish.",
                                       QString("Checksum: OK (0x%1)").arg(snes_checksum(rom.data(), rom.size()), 4, 16,
                                                                          QLatin1Char('0')),
@@ -449,7 +473,7 @@ TEST_F(Job, LogLinesOfASuccessfulDumpAndSaveWrite)
     out.lines.clear();
     const QString save = dir.filePath("long.srm");
     write_file(save, QByteArray(0x4000, 'x'));
-    run(FamicomThread::SaveWrite, devsim::Board::lorom, save, 0x20000, 0x2000);
+    run(JobKind::SaveWrite, devsim::Board::lorom, save, 0x20000, 0x2000);
     ASSERT_EQ(backups().size(), 1);
     EXPECT_EQ(out.lines, (QStringList{"Read file :" + save, "Read 8192 Bytes",
                                       "The file holds 16384 bytes: its last 8192 are left out.", "Start dump save...",
@@ -466,44 +490,44 @@ TEST_F(Job, FailuresEndTheJobAndTouchNoFile)
     const QByteArray kept("the user's good file");
     const struct {
         const char *what;
-        int kind;
+        JobKind kind;
         QString file;
-        std::function<void(Job &)> arrange;
+        std::function<void(Job &, JobOrder &)> arrange;
         QStringList lines; // the lines the job must end with
         bool whole = false; // ... and all it logs: the failure comes before the cartridge is read
     } cases[] = {
-        {"no device", FamicomThread::RomDump, existing, [](Job &) {}, {"Initialize device error."}},
-        {"save file missing", FamicomThread::SaveWrite, dir.filePath("none.srm"),
-         [](Job &t) { t.plug(cartridge(devsim::Board::lorom, 0x20000, 0x2000)); },
+        {"no device", JobKind::RomDump, existing, [](Job &, JobOrder &) {}, {"Initialize device error."}},
+        {"save file missing", JobKind::SaveWrite, dir.filePath("none.srm"),
+         [](Job &t, JobOrder &) { t.plug(cartridge(devsim::Board::lorom, 0x20000, 0x2000)); },
          {"Read file :" + dir.filePath("none.srm"), "Open File error.", "No such file or directory"}},
-        {"save file short", FamicomThread::SaveWrite, dir.filePath("short.srm"),
-         [this](Job &t) {
+        {"save file short", JobKind::SaveWrite, dir.filePath("short.srm"),
+         [this](Job &t, JobOrder &) {
              t.plug(cartridge(devsim::Board::lorom, 0x20000, 0x2000));
              write_file(dir.filePath("short.srm"), QByteArray(8191, 1));
          },
          {"Read file :" + dir.filePath("short.srm"), "Read File error.",
           "The file holds 8191 bytes; the save RAM is 8192 bytes."}},
-        {"script missing", FamicomThread::RomDump, existing,
-         [](Job &t) {
+        {"script missing", JobKind::RomDump, existing,
+         [](Job &t, JobOrder &o) {
              t.plug(cartridge(devsim::Board::lorom, 0x20000));
-             t.worker.script_path = "/nonexistent/sfc_lorom.nut";
+             o.script_path = "/nonexistent/sfc_lorom.nut";
          },
          {"dump core script error\n"}},
-        {"folder not writable", FamicomThread::RomDump, dir.filePath("no/such/dir/a.sfc"),
-         [](Job &t) { t.plug(cartridge(devsim::Board::lorom, 0x20000)); },
+        {"folder not writable", JobKind::RomDump, dir.filePath("no/such/dir/a.sfc"),
+         [](Job &t, JobOrder &) { t.plug(cartridge(devsim::Board::lorom, 0x20000)); },
          {"Save file error." + dir.filePath("no/such/dir/a.sfc"),
           "No such file or directory: a file of that name is left as it was."},
          true},
-        {"device gone mid-dump", FamicomThread::RomDump, existing,
-         [](Job &t) {
+        {"device gone mid-dump", JobKind::RomDump, existing,
+         [](Job &t, JobOrder &) {
              devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000);
              // cmd_init, the header area and the SRAM byte, the first piece, the second: gone.
              config.faults.vanish_after_commands = 5;
              t.plug(config);
          },
          {"Start dump rom...", "Cartridge read at 0x818000 delivered 0 of 32768 bytes."}},
-        {"device gone mid-save-read", FamicomThread::SaveRead, existing,
-         [](Job &t) {
+        {"device gone mid-save-read", JobKind::SaveRead, existing,
+         [](Job &t, JobOrder &) {
              devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000, 0x2000);
              // cmd_init, known bytes put in the reply area (2: the ROM window and an
              // exchange), the first piece, the second piece's command: gone.
@@ -511,8 +535,8 @@ TEST_F(Job, FailuresEndTheJobAndTouchNoFile)
              t.plug(config);
          },
          {"Start dump save...", "SRAM read at 0x700000 delivered 1024 of 8192 bytes."}},
-        {"device in its bootloader", FamicomThread::RomDump, existing,
-         [](Job &t) {
+        {"device in its bootloader", JobKind::RomDump, existing,
+         [](Job &t, JobOrder &) {
              devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000);
              config.mode = devsim::Mode::bootloader;
              t.plug(config);
@@ -524,15 +548,9 @@ TEST_F(Job, FailuresEndTheJobAndTouchNoFile)
         unplug_all();
         write_file(existing, kept);
         out.lines.clear();
-        worker.kind = c.kind;
-        worker.mmc_type = board_lorom;
-        worker.script_path = QString(SFC_MAPPER_DIR "/sfc_lorom.nut");
-        worker.file_name = c.file;
-        worker.rom_size = 0x20000;
-        worker.ram_size = 0x2000;
-        c.arrange(*this);
-        worker.start();
-        ASSERT_TRUE(out.wait_for(worker));
+        JobOrder o = order(c.kind, record_of(devsim::Board::lorom), c.file, 0x20000, 0x2000);
+        c.arrange(*this, o);
+        run(o);
         EXPECT_EQ(c.whole ? out.lines : out.lines.mid(out.lines.size() - c.lines.size()), c.lines);
         EXPECT_EQ(out.last_two(), (QStringList{"progress 1/1", "error 0"}));
         EXPECT_EQ(read_file(existing), kept);
@@ -545,7 +563,7 @@ TEST_F(Job, CancelStopsAtTheNextTransferAndWritesNoFile)
     plug(cartridge(devsim::Board::lorom, 0x100000));
     QObject::connect(&worker, &FamicomThread::set_progress, &worker, &FamicomThread::canceled, Qt::DirectConnection);
     const QString dump = dir.filePath("c.sfc");
-    run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x100000, 0x2000);
+    run(JobKind::RomDump, devsim::Board::lorom, dump, 0x100000, 0x2000);
     EXPECT_EQ(out.lines.last(), "Canceled by user.");
     EXPECT_EQ(out.progress.front(), std::make_pair(0x8000, 0x100000)) << "one piece, then the stop";
     EXPECT_EQ(out.progress.size(), 2u);
@@ -554,7 +572,7 @@ TEST_F(Job, CancelStopsAtTheNextTransferAndWritesNoFile)
 
     // The next job starts afresh.
     QObject::disconnect(&worker, &FamicomThread::set_progress, &worker, &FamicomThread::canceled);
-    run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x100000, 0x2000);
+    run(JobKind::RomDump, devsim::Board::lorom, dump, 0x100000, 0x2000);
     EXPECT_EQ(out.errors.back(), 1);
     EXPECT_FALSE(worker.cancel_requested);
 }
@@ -565,14 +583,8 @@ TEST_F(Job, ACancelPressedAtOnceIsKept)
 {
     plug(cartridge(devsim::Board::lorom, 0x100000));
     const QString dump = dir.filePath("early.sfc");
-    worker.kind = FamicomThread::RomDump;
-    worker.mmc_type = board_lorom;
-    worker.script_path = QString(SFC_MAPPER_DIR "/sfc_lorom.nut");
-    worker.file_name = dump;
-    worker.rom_size = 0x100000;
-    worker.cancel_requested = false;
+    start(order(JobKind::RomDump, record_of(devsim::Board::lorom), dump, 0x100000, 0));
     worker.canceled();
-    worker.start();
     ASSERT_TRUE(out.wait_for(worker));
     EXPECT_EQ(out.lines.last(), "Canceled by user.");
     EXPECT_EQ(out.errors.back(), 0);
@@ -585,11 +597,11 @@ TEST_F(Job, AJobStartedWhileTheDeviceIsHeldTouchesNothing)
 {
     devsim::Device &device = plug(cartridge(devsim::Board::lorom, 0x20000));
     ASSERT_TRUE(try_claim_device());
-    run(FamicomThread::RomDump, devsim::Board::lorom, dir.filePath("busy.sfc"), 0x20000, 0x2000);
+    EXPECT_FALSE(run(JobKind::RomDump, devsim::Board::lorom, dir.filePath("busy.sfc"), 0x20000, 0x2000));
     EXPECT_TRUE(device_claimed()) << "the holder's claim is not the job's to release";
     release_device();
-    EXPECT_EQ(out.lines, QStringList{"The device is busy with another operation."});
-    EXPECT_EQ(out.errors.back(), 0);
+    EXPECT_EQ(refused, QStringList{"The device is busy with another operation."});
+    EXPECT_TRUE(out.errors.empty()) << "no run";
     EXPECT_EQ(device.counters().executed, 0u);
 }
 
@@ -637,16 +649,17 @@ TEST_F(Job, EveryListedRomSizeDumpsExactlyOrIsRefused)
             const QString dump = dir.filePath("size.sfc");
             QFile::remove(dump);
             out.lines.clear();
-            run(FamicomThread::RomDump, *find_board(code), dump, size.value, 0x2000);
+            const bool ran = run(JobKind::RomDump, *find_board(code), dump, size.value, 0x2000);
             if (uint32_t(size.value) <= reach) {
+                EXPECT_TRUE(ran);
                 EXPECT_EQ(out.errors.back(), 1);
                 EXPECT_TRUE(read_file(dump) == bytes(rom)) << "the dump differs from the image";
             } else {
-                EXPECT_EQ(out.lines, QStringList{QString("The %1 board reaches %2 Mbit of ROM; the profile asks for %3.")
-                                                     .arg(name)
-                                                     .arg(reach / 0x20000)
-                                                     .arg(size.label)});
-                EXPECT_EQ(out.errors.back(), 0);
+                EXPECT_EQ(refused, QStringList{QString("The %1 board reaches %2 Mbit of ROM; the profile asks for %3.")
+                                                   .arg(name)
+                                                   .arg(reach / 0x20000)
+                                                   .arg(size.label)});
+                EXPECT_FALSE(ran);
                 EXPECT_FALSE(QFile::exists(dump));
                 EXPECT_EQ(device.counters().executed, 0u) << "refused before the device is asked";
             }
@@ -670,11 +683,9 @@ TEST_F(Job, SaveSizesBeyondTheBoardsReachAreRefused)
         plug(cartridge(c.board, c.rom_size));
         const QString save = dir.filePath("big.srm");
         write_file(save, QByteArray(0x8000, 1));
-        for (int kind : {int(FamicomThread::SaveRead), int(FamicomThread::SaveWrite)}) {
-            out.lines.clear();
-            run(kind, c.board, save, int(c.rom_size), 0x8000);
-            EXPECT_EQ(out.lines, QStringList{c.line});
-            EXPECT_EQ(out.errors.back(), 0);
+        for (JobKind kind : {JobKind::SaveRead, JobKind::SaveWrite}) {
+            EXPECT_FALSE(run(kind, c.board, save, int(c.rom_size), 0x8000));
+            EXPECT_EQ(refused, QStringList{c.line});
         }
         EXPECT_EQ(read_file(save), QByteArray(0x8000, 1));
     }
@@ -691,13 +702,9 @@ TEST_F(Job, AWalkerAtTheEndOfItsMapRaisesAnError)
                                           "dofile(dir + \"sfc_common.nut\");\n"
                                           "function rom_at(o) { return [0xC00000 + o, 0x18000 - o]; }\n");
     const QString dump = dir.filePath("short.sfc");
-    worker.kind = FamicomThread::RomDump;
-    worker.mmc_type = board_hirom;
-    worker.script_path = dir.filePath("short.nut");
-    worker.file_name = dump;
-    worker.rom_size = 0x20000;
-    worker.start();
-    ASSERT_TRUE(out.wait_for(worker));
+    JobOrder o = order(JobKind::RomDump, record_of(devsim::Board::hirom), dump, 0x20000, 0);
+    o.script_path = dir.filePath("short.nut");
+    run(o);
     EXPECT_TRUE(out.lines.join('\n').contains("the board's map ends at offset 0x18000 of 0x20000 bytes"))
         << qPrintable(out.lines.join('\n'));
     EXPECT_EQ(out.errors, std::vector<int>{0});
@@ -710,8 +717,8 @@ TEST_F(Job, NoJobRunsOnADeviceInItsBootloader)
 {
     const QString file = dir.filePath("keep.srm");
     const QByteArray kept(0x2000, 0x5C);
-    for (int kind : {int(FamicomThread::RomDump), int(FamicomThread::SaveRead), int(FamicomThread::SaveWrite)}) {
-        SCOPED_TRACE(kind);
+    for (JobKind kind : {JobKind::RomDump, JobKind::SaveRead, JobKind::SaveWrite}) {
+        SCOPED_TRACE(int(kind));
         unplug_all();
         devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000, 0x2000);
         config.mode = devsim::Mode::bootloader;
@@ -754,7 +761,7 @@ TEST_F(Job, SaveReadsTakeNoStaleReply)
         plug(config);
         write_file(save, old);
         out.lines.clear();
-        run(FamicomThread::SaveRead, devsim::Board::lorom, save, 0x20000, 0x2000);
+        run(JobKind::SaveRead, devsim::Board::lorom, save, 0x20000, 0x2000);
         if (c.saved) {
             EXPECT_EQ(read_file(save), bytes(sram));
             EXPECT_EQ(out.errors.back(), 1);
@@ -783,7 +790,7 @@ TEST_F(Job, ASaveWriteKeepsTheSaveItReplaces)
     const QString folder = data_folder() + "/saves";
     ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).path()));
     write_file(folder, "a file where the folder would be");
-    run(FamicomThread::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x2000);
+    run(JobKind::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x2000);
     EXPECT_TRUE(out.lines.last().startsWith("The cartridge's save could not be backed up to " + folder + "/DEVSIM TEST CART "))
         << qPrintable(out.lines.last());
     EXPECT_TRUE(out.lines.last().endsWith(".srm (its folder cannot be made): nothing was written to the cartridge."))
@@ -793,10 +800,10 @@ TEST_F(Job, ASaveWriteKeepsTheSaveItReplaces)
     QFile::remove(folder);
 
     // Twice: each write keeps the save it replaced, under a name of its own.
-    run(FamicomThread::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x2000);
+    run(JobKind::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x2000);
     EXPECT_EQ(out.errors.back(), 1);
     write_file(fresh, QByteArray(0x2000, 0x43));
-    run(FamicomThread::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x2000);
+    run(JobKind::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x2000);
     EXPECT_EQ(out.errors.back(), 1);
     EXPECT_EQ(bytes(device.sram()), QByteArray(0x2000, 0x43));
     const QStringList kept = backups();
@@ -819,7 +826,7 @@ TEST_F(Job, AnInterruptedSaveWriteSaysWhereItStopped)
     devsim::Device &device = plug(config);
     const QString fresh = dir.filePath("fresh.srm");
     write_file(fresh, QByteArray(0x2000, 0x42));
-    run(FamicomThread::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x2000);
+    run(JobKind::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x2000);
     ASSERT_EQ(backups().size(), 1);
     EXPECT_EQ(out.lines.mid(out.lines.size() - 2),
               (QStringList{"SRAM write stopped at save offset 0xa00 (bus address 0x700a00): the cartridge's save is "
@@ -856,29 +863,29 @@ TEST_F(Job, DumpsAreComparedWithKnownGoodDumps)
     write_file(dat_folder() + "/near.xml", dat("Near Set", "Near Miss", 0x20000, crc, sha1));
     write_file(dat_folder() + "/broken.dat", "<datafile><header><name>x</name></header><game name=\"a\"><rom ");
     const QString dump = dir.filePath("known.sfc");
-    run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x40000, 0x2000);
+    run(JobKind::RomDump, devsim::Board::lorom, dump, 0x40000, 0x2000);
     EXPECT_EQ(out.errors.back(), 1);
     EXPECT_TRUE(out.lines.filter("DAT file broken.dat cannot be read: ").size() == 1) << qPrintable(out.lines.join('\n'));
     EXPECT_EQ(out.lines.filter("Verified: "), QStringList{"Verified: Test Cart (World) (Test Set (2026), good.dat)"});
-    EXPECT_TRUE(worker.findings.verified);
+    EXPECT_TRUE(worker.outcome.dump.verified);
 
     EXPECT_TRUE(out.lines.contains("The DAT's name for this file: Test Cart (World).sfc"));
-    EXPECT_EQ(worker.findings.dat_file, "Test Cart (World).sfc");
+    EXPECT_EQ(worker.outcome.dump.dat_file, "Test Cart (World).sfc");
 
     // A near miss alone is not this dump, but it is said: the same CRC with
     // another size, or with another SHA-1.
     QFile::remove(dat_folder() + "/good.dat");
-    run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x40000, 0x2000);
+    run(JobKind::RomDump, devsim::Board::lorom, dump, 0x40000, 0x2000);
     EXPECT_EQ(out.lines.last(), "CRC matches Near Miss (Near Set, near.xml), but the DAT lists 131072 bytes and the dump has "
                                 "262144: an overdump, or another revision.");
-    EXPECT_FALSE(worker.findings.verified);
+    EXPECT_FALSE(worker.outcome.dump.verified);
     write_file(dat_folder() + "/near.xml", dat("Near Set", "Near Miss", 0x40000, crc, QString(40, 'e')));
-    run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x40000, 0x2000);
+    run(JobKind::RomDump, devsim::Board::lorom, dump, 0x40000, 0x2000);
     EXPECT_EQ(out.lines.last(), "CRC matches Near Miss (Near Set, near.xml), but the SHA-1 differs: a bad read, or another "
                                 "revision.");
-    EXPECT_FALSE(worker.findings.verified);
+    EXPECT_FALSE(worker.outcome.dump.verified);
     write_file(dat_folder() + "/near.xml", dat("Near Set", "Other Game", 0x40000, "00000000", QString()));
-    run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x40000, 0x2000);
+    run(JobKind::RomDump, devsim::Board::lorom, dump, 0x40000, 0x2000);
     EXPECT_EQ(out.lines.last(), "Not in the loaded DAT files.") << "another CRC is no near miss";
 
     // A cartridge the title table knows, whose bytes are not the known dump's.
@@ -886,9 +893,9 @@ TEST_F(Job, DumpsAreComparedWithKnownGoodDumps)
     config = cartridge(devsim::Board::lorom, 0x80000);
     devsim::force_header_area_crc(config.rom, devsim::Board::lorom, 0xEDC99FF3);
     plug(config);
-    run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x80000, 0x2000);
+    run(JobKind::RomDump, devsim::Board::lorom, dump, 0x80000, 0x2000);
     EXPECT_TRUE(out.lines.contains("CRC differs from the known dump of Super Mario World (USA) (0xb19ed489)."));
-    EXPECT_TRUE(worker.findings.known_dump_differs);
+    EXPECT_TRUE(worker.outcome.dump.known_dump_differs);
     EXPECT_EQ(out.errors.back(), 1) << "said, not a failure";
 }
 
@@ -936,7 +943,7 @@ TEST_F(Job, ADatDecidesThePrefixWhereTheImageDoesNot)
         if (!c.dat.isEmpty())
             write_file(dat_folder() + "/prefix.dat", c.dat);
         out.lines.clear();
-        run(FamicomThread::RomDump, devsim::Board::lorom, dump, 0x200000, 0x2000);
+        run(JobKind::RomDump, devsim::Board::lorom, dump, 0x200000, 0x2000);
         EXPECT_EQ(out.errors.back(), 1);
         if (c.cut) {
             EXPECT_EQ(out.lines.filter("The DAT lists"),
@@ -945,12 +952,12 @@ TEST_F(Job, ADatDecidesThePrefixWhereTheImageDoesNot)
             EXPECT_TRUE(read_file(dump) == bytes(real)) << qPrintable(out.lines.join('\n'));
             EXPECT_EQ(out.lines.filter("Checksum: OK").size(), 1) << qPrintable(out.lines.join('\n'));
             EXPECT_TRUE(out.lines.contains("Verified: Tail Cart (World) (Prefix Set, prefix.dat)"));
-            EXPECT_TRUE(worker.findings.trimmed);
+            EXPECT_TRUE(worker.outcome.dump.trimmed);
         } else {
             EXPECT_TRUE(out.lines.filter("The DAT lists").isEmpty());
             EXPECT_TRUE(read_file(dump) == bytes(config.rom));
             EXPECT_EQ(out.lines.filter("Checksum: MISMATCH").size(), 1) << qPrintable(out.lines.join('\n'));
-            EXPECT_FALSE(worker.findings.trimmed);
+            EXPECT_FALSE(worker.outcome.dump.trimmed);
         }
     }
 }
@@ -982,7 +989,7 @@ TEST_F(Job, OpenBusTailsOfBoardsThatDoNotMirrorAreCut)
             plug(config);
             const QString dump = dir.filePath("tail.sfc");
             out.lines.clear();
-            run(FamicomThread::RomDump, c.board, dump, c.header_size, 0);
+            run(JobKind::RomDump, c.board, dump, c.header_size, 0);
             EXPECT_EQ(out.errors.back(), 1);
             EXPECT_TRUE(out.lines.contains(c.line)) << qPrintable(out.lines.join('\n'));
             EXPECT_EQ(out.lines.filter("Checksum: OK").size(), 1);
@@ -1004,13 +1011,13 @@ TEST_F(Job, VerifyAfterWriteCatchesABadWrite)
         if (dead_cell)
             config.faults.dead_sram_byte = 0x123;
         plug(config);
-        worker.verify = true;
-        run(FamicomThread::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x2000);
-        worker.verify = false;
+        verify = true;
+        run(JobKind::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x2000);
+        verify = false;
         if (dead_cell) {
             EXPECT_EQ(out.lines.mid(out.lines.size() - 2),
                       (QStringList{"The save reads back differently from save offset 0x123 on: 1 of 8192 bytes differ.",
-                                   "The save the cartridge held before is kept in " + worker.save.backup}));
+                                   "The save the cartridge held before is kept in " + worker.outcome.save.backup}));
             EXPECT_EQ(out.errors.back(), 0);
         } else {
             EXPECT_EQ(out.lines.last(), "The save reads back as written.");
@@ -1037,8 +1044,8 @@ TEST_F(Job, TargetsThatAreNoRegularFilesAreRefusedBeforeTheDeviceIsAsked)
         {folder, folder + " is not a regular file: nothing was read or written."},
     };
     for (const auto &c : cases) {
-        for (int kind : {int(FamicomThread::RomDump), int(FamicomThread::SaveRead)}) {
-            SCOPED_TRACE(qPrintable(c.file + " " + QString::number(kind)));
+        for (JobKind kind : {JobKind::RomDump, JobKind::SaveRead}) {
+            SCOPED_TRACE(qPrintable(c.file + " " + QString::number(int(kind))));
             unplug_all();
             devsim::Device &device = plug(cartridge(devsim::Board::lorom, 0x20000, 0x2000));
             out.lines.clear();
@@ -1067,7 +1074,7 @@ TEST_F(Job, ASaveFileThatIsNoRegularFileIsRefusedWithoutWaiting)
         config.sram.assign(0x2000, 0x77);
         devsim::Device &device = plug(config);
         out.lines.clear();
-        run(FamicomThread::SaveWrite, devsim::Board::lorom, name, 0x20000, 0x2000);
+        run(JobKind::SaveWrite, devsim::Board::lorom, name, 0x20000, 0x2000);
         EXPECT_EQ(out.lines.mid(out.lines.size() - 3),
                   (QStringList{"Read file :" + name, "Open File error.", name + " is not a regular file."}));
         EXPECT_EQ(out.errors.back(), 0);
@@ -1080,13 +1087,11 @@ TEST_F(Job, NoSaveJobRunsOnACartridgeWithoutSaveRam)
 {
     const QString save = dir.filePath("none.srm");
     write_file(save, QByteArray(0x2000, 1));
-    for (int kind : {int(FamicomThread::SaveRead), int(FamicomThread::SaveWrite)}) {
+    for (JobKind kind : {JobKind::SaveRead, JobKind::SaveWrite}) {
         unplug_all();
         devsim::Device &device = plug(cartridge(devsim::Board::lorom, 0x20000, 0));
-        out.lines.clear();
-        run(kind, devsim::Board::lorom, save, 0x20000, 0);
-        EXPECT_EQ(out.lines, QStringList{"This cartridge has no save RAM."});
-        EXPECT_EQ(out.errors.back(), 0);
+        EXPECT_FALSE(run(kind, devsim::Board::lorom, save, 0x20000, 0));
+        EXPECT_EQ(refused, QStringList{"This cartridge has no save RAM."});
         EXPECT_EQ(device.counters().executed, 0u);
     }
     EXPECT_EQ(read_file(save), QByteArray(0x2000, 1));
@@ -1117,10 +1122,10 @@ TEST_F(Job, ASaveThatReadsAllAlikeIsKeptButFlagged)
         const std::vector<uint8_t> sram = config.sram;
         plug(config);
         out.lines.clear();
-        run(FamicomThread::SaveRead, devsim::Board::lorom, save, 0x20000, 0x2000);
+        run(JobKind::SaveRead, devsim::Board::lorom, save, 0x20000, 0x2000);
         EXPECT_EQ(out.errors.back(), 1);
         EXPECT_EQ(read_file(save), bytes(sram));
-        EXPECT_EQ(worker.save.blank, c.line != nullptr);
+        EXPECT_EQ(worker.outcome.save.blank, c.line != nullptr);
         EXPECT_EQ(out.lines.filter("The save reads as all"), c.line ? QStringList{c.line} : QStringList{});
     }
 }
@@ -1146,7 +1151,7 @@ TEST_F(Job, ACancelInTheMiddleOfASaveWriteSaysWhereItStopped)
         if (writing && ile > 0)
             worker.canceled();
     }, Qt::DirectConnection);
-    run(FamicomThread::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x8000);
+    run(JobKind::SaveWrite, devsim::Board::lorom, fresh, 0x20000, 0x8000);
     QObject::disconnect(armed);
     QObject::disconnect(cancel);
 
@@ -1168,17 +1173,17 @@ TEST_F(Job, AnotherProgramOnTheDeviceOrNoDevice)
 {
     devsim::Device &device = plug(cartridge(devsim::Board::lorom, 0x20000, 0x2000));
     backend->hold_elsewhere('D', true);
-    run(FamicomThread::RomDump, devsim::Board::lorom, dir.filePath("held.sfc"), 0x20000, 0x2000);
+    run(JobKind::RomDump, devsim::Board::lorom, dir.filePath("held.sfc"), 0x20000, 0x2000);
     EXPECT_EQ(out.lines, QStringList{"The device is busy with another operation."});
     EXPECT_EQ(device.counters().executed, 0u);
-    EXPECT_FALSE(worker.no_device);
+    EXPECT_FALSE(worker.outcome.no_device);
     EXPECT_FALSE(QFile::exists(dir.filePath("held.sfc")));
 
     unplug_all();
     out.lines.clear();
-    run(FamicomThread::RomDump, devsim::Board::lorom, dir.filePath("none.sfc"), 0x20000, 0x2000);
+    run(JobKind::RomDump, devsim::Board::lorom, dir.filePath("none.sfc"), 0x20000, 0x2000);
     EXPECT_EQ(out.lines, QStringList{"Initialize device error."});
-    EXPECT_TRUE(worker.no_device);
+    EXPECT_TRUE(worker.outcome.no_device);
 }
 
 // DAT files as users have them: a name that is a FIFO or a link to one is
@@ -1200,7 +1205,7 @@ TEST_F(Job, DatFilesThatAreNoRegularFilesAreNamedAndNeverWaitedFor)
                ("<datafile><header><name>Set&#10;Two</name></header><game name=\"Two&#13;&#10;Lines\">" + entry +
                 entry + "</game><game name=\"Two&#13;&#10;Lines\">" + entry + "</game></datafile>")
                    .toUtf8());
-    run(FamicomThread::RomDump, devsim::Board::lorom, dir.filePath("game.sfc"), 0x40000, 0x2000);
+    run(JobKind::RomDump, devsim::Board::lorom, dir.filePath("game.sfc"), 0x40000, 0x2000);
     EXPECT_EQ(out.errors.back(), 1);
     EXPECT_TRUE(out.lines.contains("DAT file fifo.dat cannot be read: " + fifo + " is not a regular file."))
         << qPrintable(out.lines.join('\n'));
@@ -1223,13 +1228,9 @@ TEST_F(Job, AnSpc7110ScriptThatLeaves4834AloneGetsRepeatedData)
     write_file(dir.filePath("sfc_spc7110.nut"), script);
 
     const QString dump = dir.filePath("repeated.sfc");
-    worker.kind = FamicomThread::RomDump;
-    worker.mmc_type = board_spc7110;
-    worker.script_path = dir.filePath("sfc_spc7110.nut");
-    worker.file_name = dump;
-    worker.rom_size = 0x500000;
-    worker.start();
-    ASSERT_TRUE(out.wait_for(worker));
+    JobOrder o = order(JobKind::RomDump, record_of(devsim::Board::spc7110), dump, 0x500000, 0);
+    o.script_path = dir.filePath("sfc_spc7110.nut");
+    run(o);
     const QByteArray image = read_file(dump);
     ASSERT_EQ(image.size(), 0x500000);
     EXPECT_TRUE(image.left(0x200000) == bytes(rom).left(0x200000)) << "program ROM and data chunk 0";

@@ -3,13 +3,13 @@
 TEST_F(ScriptTest, StageLinesForEachKind)
 {
     const struct {
-        int kind;
+        JobKind kind;
         const char *source;
         QStringList lines;
     } cases[] = {
-        {JobRecord::RomDump, "function cpu_dump(d, rom, size) { print(rom + \"/\" + size); cpu_read(d, 0, rom); }",
+        {JobKind::RomDump, "function cpu_dump(d, rom, size) { print(rom + \"/\" + size); cpu_read(d, 0, rom); }",
          {"Start dump rom...", "65536/65536", "Dump rom finish."}},
-        {JobRecord::SaveRead, "function save_dump(d, ram, size) { print(typeof d); ram_read(d, 0x700000, ram); }",
+        {JobKind::SaveRead, "function save_dump(d, ram, size) { print(typeof d); ram_read(d, 0x700000, ram); }",
          {"Start dump save...", "userdata", "Dump save finish."}},
     };
     for (const auto &c : cases) {
@@ -28,22 +28,22 @@ TEST_F(ScriptTest, AnEntryFunctionThatFailsOrIsMissingFailsTheStage)
 {
     const struct {
         const char *what;
-        int kind;
+        JobKind kind;
         const char *source;
         const char *said; // in the log
     } cases[] = {
-        {"two parameters where three are passed", JobRecord::RomDump, "function cpu_dump(d, a) {}",
+        {"two parameters where three are passed", JobKind::RomDump, "function cpu_dump(d, a) {}",
          "wrong number of parameters"},
-        {"an error raised", JobRecord::RomDump, "function cpu_dump(d, a, b) { throw \"boom\"; }", "boom"},
-        {"a native refusing its arguments", JobRecord::SaveRead, "function save_dump(d, a, b) { ram_read(d, 0); }",
+        {"an error raised", JobKind::RomDump, "function cpu_dump(d, a, b) { throw \"boom\"; }", "boom"},
+        {"a native refusing its arguments", JobKind::SaveRead, "function save_dump(d, a, b) { ram_read(d, 0); }",
          "argument number error"},
-        {"no entry function", JobRecord::SaveWrite, "function cpu_dump(d, a, b) {}",
+        {"no entry function", JobKind::SaveWrite, "function cpu_dump(d, a, b) {}",
          "The mapper script has no save_write function."},
-        {"a dump that returns early", JobRecord::RomDump, "function cpu_dump(d, a, b) { cpu_read(d, 0, 0x400); }",
+        {"a dump that returns early", JobKind::RomDump, "function cpu_dump(d, a, b) { cpu_read(d, 0, 0x400); }",
          "The mapper script moved 1024 of 65536 bytes."},
-        {"a save read that returns early", JobRecord::SaveRead, "function save_dump(d, a, b) {}",
+        {"a save read that returns early", JobKind::SaveRead, "function save_dump(d, a, b) {}",
          "The mapper script moved 0 of 65536 bytes."},
-        {"a save write that returns early", JobRecord::SaveWrite,
+        {"a save write that returns early", JobKind::SaveWrite,
          "function save_write(d, a, b) { ram_write(d, 0x700000, 0x8000); }",
          "The mapper script moved 32768 of 65536 bytes."},
     };
@@ -72,14 +72,14 @@ TEST_F(ScriptTest, ScriptsThatDoNotLoadFailTheStage)
 
     lines.clear();
     job.script_path = dir.filePath("missing.nut");
-    job.kind = JobRecord::RomDump;
+    job.kind = JobKind::RomDump;
     EXPECT_FALSE(run_job_script(job));
     EXPECT_EQ(lines, QStringList{"dump core script error\n"});
 }
 
 TEST_F(ScriptTest, UnknownKindOpensNoEngine)
 {
-    EXPECT_FALSE(run("print(\"never\");", JobRecord::FlashWrite));
+    EXPECT_FALSE(run("print(\"never\");", JobKind::FlashWrite));
     EXPECT_EQ(lines, QStringList{"Unknow operate!"});
 }
 
@@ -87,7 +87,7 @@ TEST_F(ScriptTest, PrintIsOneLineCutTo1023Characters)
 {
     ASSERT_TRUE(run("local s = \"\"; for (local i = 0; i < 2000; i++) s += \"x\"; print(s);"
                     "function cpu_dump(d, a, b) {}",
-                    JobRecord::RomDump, 0));
+                    JobKind::RomDump, 0));
     ASSERT_GE(lines.size(), 1);
     EXPECT_EQ(lines[0], QString(1023, 'x'));
 }

@@ -28,7 +28,7 @@ TEST_F(ScriptTest, NativeArgumentChecksAndClamps)
         const QString source = QString("function cpu_dump(d, a, b) { try { %1; print(\"ok\"); } "
                                        "catch (e) { print(e); } }")
                                    .arg(c.call);
-        ASSERT_TRUE(run(source, JobRecord::RomDump, c.position)) << c.call;
+        ASSERT_TRUE(run(source, JobKind::RomDump, c.position)) << c.call;
         EXPECT_EQ(script_lines(), QStringList{*c.printed ? c.printed : "ok"}) << c.call;
         EXPECT_EQ(job.position, c.position) << c.call;
         EXPECT_TRUE(job.transfer_failure.isEmpty()) << c.call;
@@ -41,7 +41,7 @@ TEST_F(ScriptTest, NativeArgumentChecksAndClamps)
 TEST_F(ScriptTest, ReadsLandAtTheCursorAndReportProgress)
 {
     ASSERT_TRUE(run("function cpu_dump(d, a, b) { cpu_read(d, 0x8000, 0x400); cpu_read(d, 0xC00000, 0x800); }",
-                    JobRecord::RomDump, 0xC00));
+                    JobKind::RomDump, 0xC00));
     EXPECT_EQ(job.position, 0xC00);
     const std::vector<uint8_t> &rom = *fake.lookup("D:\\DUMP.ROM");
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 0x400, rom.begin() + 0x8000));
@@ -50,7 +50,7 @@ TEST_F(ScriptTest, ReadsLandAtTheCursorAndReportProgress)
 
     // Save reads report against ram_size and go through the reply file.
     progress.clear();
-    ASSERT_TRUE(run("function save_dump(d, a, b) { ram_read(d, 0x700000, 0x800); }", JobRecord::SaveRead, 0x800));
+    ASSERT_TRUE(run("function save_dump(d, a, b) { ram_read(d, 0x700000, 0x800); }", JobKind::SaveRead, 0x800));
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0x800, 0x800}}));
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 0x800, rom.begin() + 0x700000));
 }
@@ -58,7 +58,7 @@ TEST_F(ScriptTest, ReadsLandAtTheCursorAndReportProgress)
 TEST_F(ScriptTest, LongReadsAreCutTo12MiB)
 {
     fake.lookup("D:\\DUMP.ROM")->resize(0xC00000);
-    ASSERT_TRUE(run("function cpu_dump(d, a, b) { cpu_read(d, 0, 0xC00001); }", JobRecord::RomDump, 0xC00000));
+    ASSERT_TRUE(run("function cpu_dump(d, a, b) { cpu_read(d, 0, 0xC00001); }", JobKind::RomDump, 0xC00000));
     EXPECT_EQ(job.position, 0xC00000);
     EXPECT_EQ(fake.reads.back().count, 0xC00000u);
 }
@@ -76,7 +76,7 @@ TEST_F(ScriptTest, CpuWriteSendsEachPairAsOneByte)
     };
     for (const auto &c : cases) {
         fake.mailbox_writes.clear();
-        ASSERT_TRUE(run(QString("function cpu_dump(d, a, b) { cpu_write(d, %1); }").arg(c.args), JobRecord::RomDump, 0));
+        ASSERT_TRUE(run(QString("function cpu_dump(d, a, b) { cpu_write(d, %1); }").arg(c.args), JobKind::RomDump, 0));
         ASSERT_EQ(fake.mailbox_writes.size(), c.writes.size()) << c.args;
         for (size_t i = 0; i < c.writes.size(); ++i) {
             const std::vector<uint8_t> &s = fake.mailbox_writes[i];
@@ -90,7 +90,7 @@ TEST_F(ScriptTest, CpuWriteSendsEachPairAsOneByte)
 TEST_F(ScriptTest, RamWriteSendsFromTheCursorAndAlwaysAdvances)
 {
     ASSERT_TRUE(run("function save_write(d, a, b) { ram_write(d, 0x700000, 0x200); ram_write(d, 0x700200, 0x200); }",
-                    JobRecord::SaveWrite, 0x400));
+                    JobKind::SaveWrite, 0x400));
     EXPECT_EQ(job.position, 0x400);
     ASSERT_EQ(fake.mailbox_writes.size(), 2u);
     EXPECT_EQ(fake.mailbox_writes[1][4] | fake.mailbox_writes[1][5] << 8 | fake.mailbox_writes[1][6] << 16, 0x700200);
@@ -103,34 +103,34 @@ TEST_F(ScriptTest, FailedTransfersAreRecordedAndStopTheScript)
     const struct {
         const char *what;
         const char *body;
-        int kind;
+        JobKind kind;
         std::function<void(ScriptTest &)> arrange;
         const char *reason;
     } cases[] = {
-        {"device gone mid-read", "cpu_read(d, 0, 0x400); cpu_read(d, 0x400, 0x400);", JobRecord::RomDump,
+        {"device gone mid-read", "cpu_read(d, 0, 0x400); cpu_read(d, 0x400, 0x400);", JobKind::RomDump,
          [](ScriptTest &t) { t.fake.on_command = [](FakeBackend &f, const std::vector<uint8_t> &) {
              if (f.mailbox_writes.size() == 2) f.drives.erase('D'); }; },
          "Cartridge read at 0x000400 delivered 0 of 1024 bytes."},
-        {"short save read", "ram_read(d, 0x700000, 0x800);", JobRecord::SaveRead,
+        {"short save read", "ram_read(d, 0x700000, 0x800);", JobKind::SaveRead,
          [](ScriptTest &t) { t.fake.lookup("D:\\N-DRIVER.DMP")->resize(0x200); },
          "SRAM read at 0x700000 delivered 512 of 2048 bytes."},
-        {"stale save read", "ram_read(d, 0x700000, 0x800);", JobRecord::SaveRead,
+        {"stale save read", "ram_read(d, 0x700000, 0x800);", JobKind::SaveRead,
          [](ScriptTest &t) { t.fake.answer_ram_reads = false; },
          "SRAM read at 0x700000 got a reply that cannot be told from the one before: the device may not have "
          "answered."},
-        {"failing save write", "ram_write(d, 0x700000, 0x100);", JobRecord::SaveWrite,
+        {"failing save write", "ram_write(d, 0x700000, 0x100);", JobKind::SaveWrite,
          [](ScriptTest &t) { t.fake.fail_writes = true; },
          "SRAM write at 0x700000 failed: nothing was written to the cartridge."},
-        {"save write cut short", "ram_write(d, 0x700000, 0x400); ram_write(d, 0x700400, 0x400);", JobRecord::SaveWrite,
+        {"save write cut short", "ram_write(d, 0x700000, 0x400); ram_write(d, 0x700400, 0x400);", JobKind::SaveWrite,
          [](ScriptTest &t) { t.fake.on_command = [](FakeBackend &f, const std::vector<uint8_t> &) { f.write_cut = 1024; }; },
          "SRAM write stopped at save offset 0x600 (bus address 0x700600): the cartridge's save is now partly written."},
-        {"failing bus write", "cpu_write(d, 0x4804, 1);", JobRecord::RomDump,
+        {"failing bus write", "cpu_write(d, 0x4804, 1);", JobKind::RomDump,
          [](ScriptTest &t) { t.fake.fail_writes = true; }, "Cartridge write at 0x004804 failed."},
-        {"read past the buffer", "cpu_read(d, 0, 0x10000); cpu_read(d, 0, 0x400);", JobRecord::RomDump,
+        {"read past the buffer", "cpu_read(d, 0, 0x10000); cpu_read(d, 0, 0x400);", JobKind::RomDump,
          [](ScriptTest &) {}, "Script transfer of 1024 bytes at buffer offset 65536 is outside the job buffer of 65536 bytes."},
-        {"negative length", "cpu_read(d, 0, -1);", JobRecord::RomDump, [](ScriptTest &) {},
+        {"negative length", "cpu_read(d, 0, -1);", JobKind::RomDump, [](ScriptTest &) {},
          "Script transfer of -1 bytes at buffer offset 0 is outside the job buffer of 65536 bytes."},
-        {"cancelled", "cpu_read(d, 0, 0x400);", JobRecord::RomDump,
+        {"cancelled", "cpu_read(d, 0, 0x400);", JobKind::RomDump,
          [](ScriptTest &t) { t.job.cancel_requested = true; }, "Canceled by user."},
     };
     for (const auto &c : cases) {
@@ -143,7 +143,7 @@ TEST_F(ScriptTest, FailedTransfersAreRecordedAndStopTheScript)
         fake.add_device('D');
         job.cancel_requested = false;
         c.arrange(*this);
-        const char *entry = c.kind == JobRecord::SaveRead ? "save_dump" : c.kind == JobRecord::SaveWrite ? "save_write" : "cpu_dump";
+        const char *entry = c.kind == JobKind::SaveRead ? "save_dump" : c.kind == JobKind::SaveWrite ? "save_write" : "cpu_dump";
         // A caught stop does not let the script go on: nothing else reaches the device or the log.
         EXPECT_FALSE(run(QString("function %1(d, a, b) { try { %2 } catch (e) {} ram_read(d, 0, 16); print(\"after\"); }")
                              .arg(entry, c.body), c.kind));

@@ -39,7 +39,7 @@ struct ScriptTest : ::testing::Test {
     }
 
     // Writes the script, sizes the job buffer for the kind and runs the stage.
-    bool run(const QString &source, int kind = JobRecord::RomDump, int size = 0x10000)
+    bool run(const QString &source, JobKind kind = JobKind::RomDump, int size = 0x10000)
     {
         const QString path = dir.filePath("job.nut");
         QFile file(path);

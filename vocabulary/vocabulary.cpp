@@ -1,4 +1,4 @@
-#include "cartridge/console_lines.h"
+#include "vocabulary/vocabulary.h"
 
 #include <QCoreApplication>
 
@@ -26,6 +26,16 @@ QString bootloader_line()
 QString result_line(int err)
 {
     return err == 1 ? tr(">Success!") : err == 0 ? tr(">Operation failure.") : QString();
+}
+
+QString no_device_line()
+{
+    return tr("Initialize device error.");
+}
+
+QString file_crc_line(uint32_t crc)
+{
+    return QCoreApplication::translate("FamicomThread", "File CRC: 0x") + QString::number(crc, 16);
 }
 
 namespace {
