@@ -41,7 +41,7 @@ struct BoardInfo {
     uint32_t header_offset;   // where its internal header (bus 00:FFC0) sits in the ROM image
     // Its save sits behind a write protection the mapper script lifts: every
     // save write is read back, so that a protection that held is never a success.
-    bool verify_save_writes;
+    bool verify_save_writes = false;
     ChecksumRule checksum;    // how its games sum their internal checksum
     // Save bytes that sit behind a chip's registers, where no bus address
     // reaches them: a save read gets what the registers show there, a save
@@ -60,73 +60,203 @@ struct BoardInfo {
     const char *image_begins = nullptr;
 };
 
+// A row of board_table: its code and profile name, then each other field it
+// sets, by the field's name. A field the row does not name keeps its default.
+class BoardRow {
+    BoardInfo info_;
+
+    // Defined before the setters that call it: clang cannot evaluate them in
+    // the table's initialiser otherwise.
+    template <typename T>
+    constexpr BoardRow with(T BoardInfo::*field, T value) const
+    {
+        BoardRow row = *this;
+        row.info_.*field = value;
+        return row;
+    }
+
+public:
+    constexpr BoardRow(BoardCode code, const char *profile_name) : info_{}
+    {
+        info_.code = code;
+        info_.profile_name = profile_name;
+    }
+    constexpr BoardRow info_line(const char *line) const { return with(&BoardInfo::info_line, line); }
+    constexpr BoardRow script(const char *file) const { return with(&BoardInfo::script, file); }
+    constexpr BoardRow rom_reach(uint32_t bytes) const { return with(&BoardInfo::rom_reach, bytes); }
+    constexpr BoardRow sram_reach(uint32_t bytes) const { return with(&BoardInfo::sram_reach, bytes); }
+    constexpr BoardRow header_offset(uint32_t offset) const { return with(&BoardInfo::header_offset, offset); }
+    constexpr BoardRow verify_save_writes() const { return with(&BoardInfo::verify_save_writes, true); }
+    constexpr BoardRow checksum(ChecksumRule rule) const { return with(&BoardInfo::checksum, rule); }
+    constexpr BoardRow hidden_save_at(uint32_t offset) const { return with(&BoardInfo::hidden_save_at, offset); }
+    constexpr BoardRow hidden_save_size(uint32_t bytes) const { return with(&BoardInfo::hidden_save_size, bytes); }
+    constexpr BoardRow no_checksum(const char *text) const { return with(&BoardInfo::no_checksum, text); }
+    constexpr BoardRow no_save(const char *text) const { return with(&BoardInfo::no_save, text); }
+    constexpr BoardRow note(const char *text) const { return with(&BoardInfo::note, text); }
+    constexpr BoardRow image_begins(const char *text) const { return with(&BoardInfo::image_begins, text); }
+    constexpr operator BoardInfo() const { return info_; }
+};
+
 inline constexpr BoardInfo board_table[] = {
     // ROM in 32 KiB halves of banks 80-FF; SRAM in 32 KiB windows of banks 70-7D.
-    {board_lorom, "LOROM", "MMC Type: lorom", "sfc_lorom.nut", 0x400000, 0x70000, 0x7FC0, false,
-     ChecksumRule::mirrored},
+    BoardRow(board_lorom, "LOROM")
+        .info_line("MMC Type: lorom")
+        .script("sfc_lorom.nut")
+        .rom_reach(0x400000)
+        .sram_reach(0x70000)
+        .header_offset(0x7FC0)
+        .checksum(ChecksumRule::mirrored),
     // ROM in 64 KiB banks C0-FF; SRAM in 8 KiB windows of banks 30-3F, which every HiROM board decodes.
-    {board_hirom, "HIROM", "MMC Type: hirom", "sfc_hirom.nut", 0x400000, 0x20000, 0xFFC0, false,
-     ChecksumRule::mirrored},
+    BoardRow(board_hirom, "HIROM")
+        .info_line("MMC Type: hirom")
+        .script("sfc_hirom.nut")
+        .rom_reach(0x400000)
+        .sram_reach(0x20000)
+        .header_offset(0xFFC0)
+        .checksum(ChecksumRule::mirrored),
     // ROM at C0-FF, then 40-7D; SRAM in 8 KiB windows of banks A0-BF, which every reading agrees on.
-    {board_exhirom, "EXHIROM", "MMC Type: exhirom", "sfc_exhirom.nut", 0x7E0000, 0x40000, 0x40FFC0, false,
-     ChecksumRule::mirrored},
+    BoardRow(board_exhirom, "EXHIROM")
+        .info_line("MMC Type: exhirom")
+        .script("sfc_exhirom.nut")
+        .rom_reach(0x7E0000)
+        .sram_reach(0x40000)
+        .header_offset(0x40FFC0)
+        .checksum(ChecksumRule::mirrored),
     // Twelve 1 MiB chunks behind the S-DD1's bank registers at 00:4804-4807;
     // SRAM at 70:0000-7FFF, where every reading agrees.
-    {board_mbit96, "96MROM", "MMC Type: Star Ocean 96Mbit", "sfc_96mbit.nut", 0xC00000, 0x8000, 0x7FC0, false,
-     ChecksumRule::mirrored},
+    BoardRow(board_mbit96, "96MROM")
+        .info_line("MMC Type: Star Ocean 96Mbit")
+        .script("sfc_96mbit.nut")
+        .rom_reach(0xC00000)
+        .sram_reach(0x8000)
+        .header_offset(0x7FC0)
+        .checksum(ChecksumRule::mirrored),
     // LoROM-style ROM; SRAM in 8 KiB windows of banks 30-3F. Only the user
     // chooses it, so the Info report has no line for it.
-    {board_homebrew, "HOMEBREW", nullptr, "sfc_homebrew.nut", 0x400000, 0x20000, 0x7FC0, false,
-     ChecksumRule::mirrored},
+    BoardRow(board_homebrew, "HOMEBREW")
+        .script("sfc_homebrew.nut")
+        .rom_reach(0x400000)
+        .sram_reach(0x20000)
+        .header_offset(0x7FC0)
+        .checksum(ChecksumRule::mirrored),
     // 1 MiB of program ROM, then eight 1 MiB chunks of data ROM behind the
     // registers at 00:4831-4834; 8 KiB of SRAM.
-    {board_spc7110, "SPC7110", "MMC Type: spc7110", "sfc_spc7110.nut", 0x900000, 0x2000, 0xFFC0, false,
-     ChecksumRule::spc7110},
+    BoardRow(board_spc7110, "SPC7110")
+        .info_line("MMC Type: spc7110")
+        .script("sfc_spc7110.nut")
+        .rom_reach(0x900000)
+        .sram_reach(0x2000)
+        .header_offset(0xFFC0)
+        .checksum(ChecksumRule::spc7110),
     // ROM linear at C0-FF; BW-RAM read linearly at 40-43, written in 8 KiB blocks at 00:6000.
-    {board_sa1, "SA1", "MMC Type: sa1", "sfc_sa1.nut", 0x400000, 0x40000, 0x7FC0, true, ChecksumRule::mirrored},
+    BoardRow(board_sa1, "SA1")
+        .info_line("MMC Type: sa1")
+        .script("sfc_sa1.nut")
+        .rom_reach(0x400000)
+        .sram_reach(0x40000)
+        .header_offset(0x7FC0)
+        .verify_save_writes()
+        .checksum(ChecksumRule::mirrored),
     // ROM in 32 KiB halves of banks 00-3F, the only banks every Super FX board
     // decodes; save RAM linear at 70-71.
-    {board_superfx, "SUPERFX", "MMC Type: superfx", "sfc_superfx.nut", 0x200000, 0x20000, 0x7FC0, false,
-     ChecksumRule::mirrored},
+    BoardRow(board_superfx, "SUPERFX")
+        .info_line("MMC Type: superfx")
+        .script("sfc_superfx.nut")
+        .rom_reach(0x200000)
+        .sram_reach(0x20000)
+        .header_offset(0x7FC0)
+        .checksum(ChecksumRule::mirrored),
     // ROM in 32 KiB halves of banks 00-3F, once 00:7F52 has picked one ROM
     // chip or two; no save RAM.
-    {board_cx4, "CX4", "MMC Type: cx4", "sfc_cx4.nut", 0x200000, 0, 0x7FC0, false, ChecksumRule::mirrored},
+    BoardRow(board_cx4, "CX4")
+        .info_line("MMC Type: cx4")
+        .script("sfc_cx4.nut")
+        .rom_reach(0x200000)
+        .sram_reach(0)
+        .header_offset(0x7FC0)
+        .checksum(ChecksumRule::mirrored),
     // ROM in 32 KiB halves of banks 00-3F; 8 KiB of save RAM only at
     // 00:6000-7FFF, whose last bytes the chip's registers cover.
-    {board_obc1, "OBC1", "MMC Type: obc1", "sfc_obc1.nut", 0x200000, 0x2000, 0x7FC0, false, ChecksumRule::mirrored,
-     0x1FF0, 5},
+    BoardRow(board_obc1, "OBC1")
+        .info_line("MMC Type: obc1")
+        .script("sfc_obc1.nut")
+        .rom_reach(0x200000)
+        .sram_reach(0x2000)
+        .header_offset(0x7FC0)
+        .checksum(ChecksumRule::mirrored)
+        .hidden_save_at(0x1FF0)
+        .hidden_save_size(5),
     // LoROM; the chip's 4 KiB of save RAM at 68:0000-0FFF.
-    {board_st010, "ST010", "MMC Type: st010", "sfc_st010.nut", 0x400000, 0x1000, 0x7FC0, false,
-     ChecksumRule::mirrored},
+    BoardRow(board_st010, "ST010")
+        .info_line("MMC Type: st010")
+        .script("sfc_st010.nut")
+        .rom_reach(0x400000)
+        .sram_reach(0x1000)
+        .header_offset(0x7FC0)
+        .checksum(ChecksumRule::mirrored),
     // LoROM with a memory pack slot: the first MiB at 00-1F, the second at
     // 20-3F, the third at 80-9F; save RAM at 70-71:0000-7FFF.
-    {board_datapack, "DATAPACK", "MMC Type: lorom with a data pack slot", "sfc_datapack.nut", 0x300000, 0x10000,
-     0x7FC0, false, ChecksumRule::mirrored, 0, 0, nullptr, nullptr,
-     "A memory pack in the slot is not read: the references map it on this board in two ways, which no one reading "
-     "serves."},
+    BoardRow(board_datapack, "DATAPACK")
+        .info_line("MMC Type: lorom with a data pack slot")
+        .script("sfc_datapack.nut")
+        .rom_reach(0x300000)
+        .sram_reach(0x10000)
+        .header_offset(0x7FC0)
+        .checksum(ChecksumRule::mirrored)
+        .note("A memory pack in the slot is not read: the references map it on this board in two ways, which no one "
+              "reading serves."),
     // The BS-X BIOS as LoROM from 80:8000; its battery-backed RAM in 4 KiB
     // windows at 10-17:5000-5FFF (70:0000 is the PSRAM, which keeps nothing).
-    {board_bsx, "BSX", "MMC Type: bs-x", "sfc_bsx.nut", 0x100000, 0x8000, 0x7FC0, false, ChecksumRule::mirrored, 0,
-     0, nullptr, nullptr,
-     "A memory pack in the slot is not read: the dump is the BIOS cartridge's own ROM, the save its battery-backed RAM."},
+    BoardRow(board_bsx, "BSX")
+        .info_line("MMC Type: bs-x")
+        .script("sfc_bsx.nut")
+        .rom_reach(0x100000)
+        .sram_reach(0x8000)
+        .header_offset(0x7FC0)
+        .checksum(ChecksumRule::mirrored)
+        .note("A memory pack in the slot is not read: the dump is the BIOS cartridge's own ROM, the save its "
+              "battery-backed RAM."),
     // The whole 4 MiB flash at C0-FF, once the MX15001's registers at
     // 00:2400-2401 have mapped it so; the menu put back after.
-    {board_npower, "NPOWER", "MMC Type: nintendo power", "sfc_npower.nut", 0x400000, 0, 0x7FC0, false,
-     ChecksumRule::nintendo_power, 0, 0, nullptr,
-     "A Nintendo Power cartridge's save RAM is shared by the games in its flash, each seeing only its own blocks "
-     "once it is mapped: no save job runs on it.",
-     "The dump is the whole 4 MiB flash: the menu and every game in it; its checksum is the menu's."},
+    BoardRow(board_npower, "NPOWER")
+        .info_line("MMC Type: nintendo power")
+        .script("sfc_npower.nut")
+        .rom_reach(0x400000)
+        .sram_reach(0)
+        .header_offset(0x7FC0)
+        .checksum(ChecksumRule::nintendo_power)
+        .no_save("A Nintendo Power cartridge's save RAM is shared by the games in its flash, each seeing only its own "
+                 "blocks once it is mapped: no save job runs on it.")
+        .note("The dump is the whole 4 MiB flash: the menu and every game in it; its checksum is the menu's."),
     // The Sufami Turbo: the base unit's BIOS as LoROM from 80:8000, and the
     // mini-cart of slot A (ROM 20-3F/A0-BF:8000-FFFF, save 60-63:8000-FFFF)
     // or slot B (ROM 40-5F/C0-DF:8000-FFFF, save 70-73:8000-FFFF).
-    {board_sufami_bios, "SUFAMI-BIOS", "MMC Type: sufami turbo, the base unit's BIOS", "sfc_lorom.nut", 0x40000, 0,
-     0x7FC0, false, ChecksumRule::none, 0, 0, "the Sufami Turbo BIOS has none"},
-    {board_sufami_a, "SUFAMI-A", "MMC Type: sufami turbo, slot A", "sfc_sufami_a.nut", 0x100000, 0x20000, 0, false,
-     ChecksumRule::none, 0, 0, "a Sufami Turbo mini-cart has none", nullptr, nullptr,
-     "BANDAI SFC-ADX"},
-    {board_sufami_b, "SUFAMI-B", "MMC Type: sufami turbo, slot B", "sfc_sufami_b.nut", 0x100000, 0x20000, 0, false,
-     ChecksumRule::none, 0, 0, "a Sufami Turbo mini-cart has none", nullptr, nullptr,
-     "BANDAI SFC-ADX"},
+    BoardRow(board_sufami_bios, "SUFAMI-BIOS")
+        .info_line("MMC Type: sufami turbo, the base unit's BIOS")
+        .script("sfc_lorom.nut")
+        .rom_reach(0x40000)
+        .sram_reach(0)
+        .header_offset(0x7FC0)
+        .checksum(ChecksumRule::none)
+        .no_checksum("the Sufami Turbo BIOS has none"),
+    BoardRow(board_sufami_a, "SUFAMI-A")
+        .info_line("MMC Type: sufami turbo, slot A")
+        .script("sfc_sufami_a.nut")
+        .rom_reach(0x100000)
+        .sram_reach(0x20000)
+        .header_offset(0)
+        .checksum(ChecksumRule::none)
+        .no_checksum("a Sufami Turbo mini-cart has none")
+        .image_begins("BANDAI SFC-ADX"),
+    BoardRow(board_sufami_b, "SUFAMI-B")
+        .info_line("MMC Type: sufami turbo, slot B")
+        .script("sfc_sufami_b.nut")
+        .rom_reach(0x100000)
+        .sram_reach(0x20000)
+        .header_offset(0)
+        .checksum(ChecksumRule::none)
+        .no_checksum("a Sufami Turbo mini-cart has none")
+        .image_begins("BANDAI SFC-ADX"),
 };
 inline constexpr size_t board_count = sizeof board_table / sizeof board_table[0];
 
