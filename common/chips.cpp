@@ -10,54 +10,85 @@ namespace {
 
 constexpr uint32_t mib = 0x100000;
 
+// A row of chip_table: its chip byte, the name Info says and the board that
+// reads it, then each other field it sets, by the field's name. A field the
+// row does not name keeps its default.
+class ChipRow {
+    ChipInfo info_;
+
+    // Defined before the setters that call it: clang cannot evaluate them in
+    // the table's initialiser otherwise.
+    template <typename T>
+    constexpr ChipRow with(T ChipInfo::*field, T value) const
+    {
+        ChipRow row = *this;
+        row.info_.*field = value;
+        return row;
+    }
+
+public:
+    constexpr ChipRow(int chip, const char *name, int board) : info_{}
+    {
+        info_.chip = chip;
+        info_.name = name;
+        info_.board = board;
+    }
+    constexpr ChipRow subtype(int byte) const { return with(&ChipInfo::subtype, byte); }
+    constexpr ChipRow game_code(const char *code) const { return with(&ChipInfo::game_code, code); }
+    constexpr ChipRow rom_over(uint32_t bytes) const { return with(&ChipInfo::rom_over, bytes); }
+    constexpr ChipRow battery() const { return with(&ChipInfo::battery, true); }
+    constexpr ChipRow rom(RomRule rule) const { return with(&ChipInfo::rom, rule); }
+    constexpr ChipRow save(SaveRule rule) const { return with(&ChipInfo::save, rule); }
+    constexpr operator ChipInfo() const { return info_; }
+};
+
 } // namespace
 
 // Earlier records win. Chip bytes, subtypes and game codes: fullsnes's
 // cartridge header chapter; the boards that read them: devsim/README.md.
-const ChipInfo chip_table[] = {
+constexpr ChipInfo chip_table[] = {
     // Cartridges a game code tells apart from plain ones with the same chip byte.
-    {0x00, -1, "042J", 0, "Super Game Boy 2", false, map_mode_board, RomRule::exponent, SaveRule::header},
+    ChipRow(0x00, "Super Game Boy 2", map_mode_board).game_code("042J"),
     // The menu's header: the flash read is 4 MiB whatever the menu's size.
-    {0x02, -1, "MENU", 0, "Nintendo Power", true, board_npower, RomRule::mbit32, SaveRule::header},
-    {0x02, -1, "XBND", 0, "X-Band modem", true, no_board, RomRule::exponent, SaveRule::header},
+    ChipRow(0x02, "Nintendo Power", board_npower).game_code("MENU").battery().rom(RomRule::mbit32),
+    ChipRow(0x02, "X-Band modem", no_board).game_code("XBND").battery(),
     // The BS-X BIOS cartridge, whose game code (ZBSJ) a data pack slot's would match too.
-    {0xE5, -1, nullptr, 0, "Satellaview BS-X", true, board_bsx, RomRule::exponent, SaveRule::header},
+    ChipRow(0xE5, "Satellaview BS-X", board_bsx).battery(),
     // Derby Stallion 96 and Sound Novel Tsukuru: 3 MiB laid out as no plain
     // board lays it; the other data pack slot cartridges have other maps.
-    {-1, -1, "ZDBJ", 0, "Satellaview data pack slot", true, board_datapack, RomRule::mbit24, SaveRule::header},
-    {-1, -1, "ZSNJ", 0, "Satellaview data pack slot", true, board_datapack, RomRule::mbit24, SaveRule::header},
-    {-1, -1, "Z???", 0, "Satellaview data pack slot", true, no_board, RomRule::exponent, SaveRule::header},
+    ChipRow(-1, "Satellaview data pack slot", board_datapack).game_code("ZDBJ").battery().rom(RomRule::mbit24),
+    ChipRow(-1, "Satellaview data pack slot", board_datapack).game_code("ZSNJ").battery().rom(RomRule::mbit24),
+    ChipRow(-1, "Satellaview data pack slot", no_board).game_code("Z???").battery(),
     // No chip: ROM, ROM and RAM, ROM and battery-backed RAM.
-    {0x00, -1, nullptr, 0, nullptr, false, map_mode_board, RomRule::exponent, SaveRule::header},
-    {0x01, -1, nullptr, 0, nullptr, false, map_mode_board, RomRule::exponent, SaveRule::header},
-    {0x02, -1, nullptr, 0, nullptr, true, map_mode_board, RomRule::exponent, SaveRule::header},
-    {0x03, -1, nullptr, 0, "DSP", false, map_mode_board, RomRule::exponent, SaveRule::header},
-    {0x04, -1, nullptr, 0, "DSP", false, map_mode_board, RomRule::exponent, SaveRule::header},
-    {0x05, -1, nullptr, 0, "DSP", true, map_mode_board, RomRule::exponent, SaveRule::header},
-    {0x13, -1, nullptr, 0, "Super FX (MARIO chip)", false, board_superfx, RomRule::exponent, SaveRule::expansion},
+    ChipRow(0x00, nullptr, map_mode_board),
+    ChipRow(0x01, nullptr, map_mode_board),
+    ChipRow(0x02, nullptr, map_mode_board).battery(),
+    ChipRow(0x03, "DSP", map_mode_board),
+    ChipRow(0x04, "DSP", map_mode_board),
+    ChipRow(0x05, "DSP", map_mode_board).battery(),
+    ChipRow(0x13, "Super FX (MARIO chip)", board_superfx).save(SaveRule::expansion),
     // A ROM over 1 MiB is a GSU-2's, the smaller ones a GSU-1's.
-    {0x14, -1, nullptr, mib, "Super FX (GSU-2)", false, board_superfx, RomRule::exponent, SaveRule::expansion},
-    {0x14, -1, nullptr, 0, "Super FX (GSU-1)", false, board_superfx, RomRule::exponent, SaveRule::expansion},
-    {0x15, -1, nullptr, mib, "Super FX (GSU-2)", true, board_superfx, RomRule::exponent, SaveRule::expansion},
-    {0x15, -1, nullptr, 0, "Super FX (GSU-1)", true, board_superfx, RomRule::exponent, SaveRule::expansion},
-    {0x1A, -1, nullptr, 0, "Super FX (GSU-1)", true, board_superfx, RomRule::exponent, SaveRule::expansion},
-    {0x25, -1, nullptr, 0, "OBC1", true, board_obc1, RomRule::exponent, SaveRule::header},
-    {0x32, -1, nullptr, 0, "SA-1", true, board_sa1, RomRule::exponent, SaveRule::header},
-    {0x33, -1, nullptr, 0, "SA-1", false, board_sa1, RomRule::exponent, SaveRule::header},
-    {0x34, -1, nullptr, 0, "SA-1", false, board_sa1, RomRule::exponent, SaveRule::header},
-    {0x35, -1, nullptr, 0, "SA-1", true, board_sa1, RomRule::exponent, SaveRule::header},
-    {0x43, -1, nullptr, 0, "S-DD1", false, board_mbit96, RomRule::exponent, SaveRule::header},
-    {0x45, -1, nullptr, 0, "S-DD1", true, board_mbit96, RomRule::mbit48, SaveRule::header},
-    {0x55, -1, nullptr, 0, "S-RTC", true, no_board, RomRule::exponent, SaveRule::header},
-    {0xE3, -1, nullptr, 0, "Super Game Boy", false, map_mode_board, RomRule::exponent, SaveRule::header},
-    {0xF3, 0x10, nullptr, 0, "CX4", false, board_cx4, RomRule::title_digit, SaveRule::header},
-    {0xF5, 0x00, nullptr, 0, "SPC7110", true, board_spc7110, RomRule::spc7110_24, SaveRule::header},
-    {0xF9, 0x00, nullptr, 0, "SPC7110 with real-time clock", true, board_spc7110, RomRule::spc7110_40,
-     SaveRule::header},
-    {0xF6, 0x01, nullptr, 0, "ST010/ST011", true, board_st010, RomRule::exponent, SaveRule::on_chip_4k},
-    {0xF5, 0x02, nullptr, 0, "ST018", true, no_board, RomRule::exponent, SaveRule::header},
+    ChipRow(0x14, "Super FX (GSU-2)", board_superfx).rom_over(mib).save(SaveRule::expansion),
+    ChipRow(0x14, "Super FX (GSU-1)", board_superfx).save(SaveRule::expansion),
+    ChipRow(0x15, "Super FX (GSU-2)", board_superfx).rom_over(mib).battery().save(SaveRule::expansion),
+    ChipRow(0x15, "Super FX (GSU-1)", board_superfx).battery().save(SaveRule::expansion),
+    ChipRow(0x1A, "Super FX (GSU-1)", board_superfx).battery().save(SaveRule::expansion),
+    ChipRow(0x25, "OBC1", board_obc1).battery(),
+    ChipRow(0x32, "SA-1", board_sa1).battery(),
+    ChipRow(0x33, "SA-1", board_sa1),
+    ChipRow(0x34, "SA-1", board_sa1),
+    ChipRow(0x35, "SA-1", board_sa1).battery(),
+    ChipRow(0x43, "S-DD1", board_mbit96),
+    ChipRow(0x45, "S-DD1", board_mbit96).battery().rom(RomRule::mbit48),
+    ChipRow(0x55, "S-RTC", no_board).battery(),
+    ChipRow(0xE3, "Super Game Boy", map_mode_board),
+    ChipRow(0xF3, "CX4", board_cx4).subtype(0x10).rom(RomRule::title_digit),
+    ChipRow(0xF5, "SPC7110", board_spc7110).subtype(0x00).battery().rom(RomRule::spc7110_24),
+    ChipRow(0xF9, "SPC7110 with real-time clock", board_spc7110).subtype(0x00).battery().rom(RomRule::spc7110_40),
+    ChipRow(0xF6, "ST010/ST011", board_st010).subtype(0x01).battery().save(SaveRule::on_chip_4k),
+    ChipRow(0xF5, "ST018", no_board).subtype(0x02).battery(),
     // Any other chip byte names a coprocessor this table does not know.
-    {-1, -1, nullptr, 0, "coprocessor", false, no_board, RomRule::exponent, SaveRule::header},
+    ChipRow(-1, "coprocessor", no_board),
 };
 const size_t chip_count = sizeof chip_table / sizeof chip_table[0];
 

@@ -39,15 +39,15 @@ enum class SaveRule {
 };
 
 struct ChipInfo {
-    int chip;              // the chip byte; -1: any
-    int subtype;           // the subtype byte, which only chip bytes 0xF0-0xFF have; -1: any
-    const char *game_code; // the later extended header's game code, '?' for any letter or digit; nullptr: any
-    uint32_t rom_over;     // only for a ROM larger than this many bytes; 0: any
-    const char *name;      // as Info says it; nullptr: the cartridge has no chip
-    bool battery;          // its save RAM keeps its contents
-    int board;             // a BoardCode, or a ChipBoard
-    RomRule rom;
-    SaveRule save;
+    int chip;                        // the chip byte; -1: any
+    int subtype = -1;                // the subtype byte, which only chip bytes 0xF0-0xFF have; -1: any
+    const char *game_code = nullptr; // the later extended header's game code, '?' for any letter or digit; nullptr: any
+    uint32_t rom_over = 0;           // only for a ROM larger than this many bytes; 0: any
+    const char *name;                // as Info says it; nullptr: the cartridge has no chip
+    bool battery = false;            // its save RAM keeps its contents
+    int board;                       // a BoardCode, or a ChipBoard
+    RomRule rom = RomRule::exponent;
+    SaveRule save = SaveRule::header;
 };
 
 // The header's bytes that name its chip.
