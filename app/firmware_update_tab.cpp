@@ -2,7 +2,6 @@
 #include "app/console.h"
 #include "app/job_view.h"
 #include "common/never_freed.h"
-#include "devlink/devlink.h"
 #include "jobs/job_log.h"
 #include "jobs/job_request.h"
 #include "jobs/update_thread.h"
