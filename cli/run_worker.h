@@ -2,6 +2,8 @@
 // standard output, its progress on standard error when that is a terminal.
 #pragma once
 
+#include "cli/cli.h"
+
 #include "vocabulary/vocabulary.h"
 
 #include <QCoreApplication>
@@ -13,9 +15,6 @@
 #include <functional>
 
 #include <unistd.h>
-
-void print_line(const QString &text);
-bool progress_shown();
 
 // A progress line redrawn in place: percentage, and for byte counts the pace
 // and the time left. Where standard error is no terminal (--progress), a line
