@@ -70,6 +70,11 @@ struct DeviceState {
     bool held_elsewhere;
     // The one drive the user chose the device on (sfc-cli --device); 0 for any.
     char chosen_letter;
+    // The half of the bus DUMP.ROM shows as the last cmd_rom_window sent
+    // under this claim of the device chose it: 1 upper, 0 lower, -1 unknown
+    // (no command sent yet, or one whose send or read failed). Only while
+    // the claim keeps other programs away is it known.
+    int rom_window_half = -1;
 };
 extern DeviceState device_state;
 

@@ -107,6 +107,7 @@ bool connect_device()
     }
     forget_reply_area();
     device_state.stale_reply = false;
+    device_state.rom_window_half = -1;
     uint8_t sector[sector_size] = {};
     put_command(sector, cmd_init);
     send_sectors(sector, sizeof sector);

@@ -15,6 +15,8 @@ bool try_claim_device()
 
 void release_device()
 {
+    // Another program may choose the window once the claim is let go.
+    device_state.rom_window_half = -1;
     platform::backend().release_files();
     claimed.store(false, std::memory_order_release);
 }

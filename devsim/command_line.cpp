@@ -22,7 +22,7 @@ namespace {
 
 struct Options {
     char *rom, *board, *sram_size, *sram_file, *flash_file, *app_label, *boot_label, *mode, *reset_ms, *vanish_after,
-        *fail_writes, *stale_replies, *fresh_replies_first, *max_read_rate, *max_write_rate, *reset_into,
+        *vanish_at_offset, *fail_writes, *stale_replies, *fresh_replies_first, *max_read_rate, *max_write_rate, *reset_into,
         *wine_label, *flip_bits, *slot_rom[2], *slot_sram[2], *open_bus;
     int stay_away, drop_cache_on_open, sectors, help;
 
@@ -30,7 +30,7 @@ struct Options {
     ~Options()
     {
         for (char *text : {rom, board, sram_size, sram_file, flash_file, app_label, boot_label, mode, reset_ms, vanish_after,
-                           fail_writes, stale_replies, fresh_replies_first, max_read_rate, max_write_rate, reset_into, wine_label,
+                           vanish_at_offset, fail_writes, stale_replies, fresh_replies_first, max_read_rate, max_write_rate, reset_into, wine_label,
                            flip_bits, slot_rom[0], slot_rom[1], slot_sram[0], slot_sram[1], open_bus})
             std::free(text);
     }
@@ -53,6 +53,7 @@ const fuse_opt option_spec[] = {
     OPTION("--mode=%s", mode, 0),
     OPTION("--reset-ms=%s", reset_ms, 0),
     OPTION("--vanish-after=%s", vanish_after, 0),
+    OPTION("--vanish-at-offset=%s", vanish_at_offset, 0),
     OPTION("--fail-writes=%s", fail_writes, 0),
     OPTION("--stale-replies=%s", stale_replies, 0),
     OPTION("--fresh-replies-first=%s", fresh_replies_first, 0),
@@ -95,6 +96,7 @@ std::string usage()
     "  --reset-ms=N            how long the files are gone after a reset (2000)\n"
     "Faults:\n"
     "  --vanish-after=N        files gone for good after N commands\n"
+    "  --vanish-at-offset=N    files gone for good as DUMP.ROM is read at offset N or past\n"
     "  --fail-writes=N|all     the next N writes of CMD.CMD fail\n"
     "  --stale-replies=N|all   the next N replies are not written ...\n"
     "  --fresh-replies-first=K ... once K more have been\n"
@@ -249,6 +251,8 @@ DeviceConfig device_config(const Options &o, VolumeSetup &setup)
         config.reset_ms = size_option(o.reset_ms, "reset time");
     if (o.vanish_after)
         config.faults.vanish_after_commands = size_option(o.vanish_after, "command count");
+    if (o.vanish_at_offset)
+        config.faults.vanish_at_rom_offset = size_option(o.vanish_at_offset, "offset");
     if (o.fail_writes)
         config.faults.failing_writes = count_option(o.fail_writes, "write count");
     if (o.stale_replies)

@@ -111,6 +111,10 @@ long Device::read(File file, uint64_t offset, uint8_t *dest, size_t count)
     if (offset >= size || count == 0)
         return 0;
     const size_t n = size_t(std::min<uint64_t>(count, size - offset));
+    if (file == File::rom && faults_.vanish_at_rom_offset && offset + n > *faults_.vanish_at_rom_offset) {
+        unplug();
+        return -1;
+    }
     switch (file) {
     case File::mailbox:
         std::memcpy(dest, mailbox_.data() + offset, n);
@@ -353,6 +357,7 @@ void Device::unplug()
 {
     presence_ = Presence::gone;
     faults_.vanish_after_commands.reset();
+    faults_.vanish_at_rom_offset.reset();
     ++counters_.unplugs;
 }
 

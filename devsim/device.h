@@ -40,8 +40,12 @@ public:
 struct Faults {
     static constexpr unsigned every = UINT_MAX; // for the counts below: from now on, always
 
-    // The volume goes away for good (a pulled cable) after this many more commands.
+    // The volume goes away for good (a pulled cable) after this many more commands ...
     std::optional<unsigned> vanish_after_commands;
+    // ... or as DUMP.ROM is read at this offset or past it (in either half):
+    // that read finds no volume. A dump reads many pieces of one half of the
+    // bus after a single command, and a FAT driver reads them in its own sizes.
+    std::optional<uint32_t> vanish_at_rom_offset;
     // This many coming CMD.CMD writes fail.
     unsigned failing_writes = 0;
     // This many coming replies are not written: N-DRIVER.DMP keeps the previous one ...

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct Transport : ::testing::Test {
@@ -31,6 +33,49 @@ TEST_F(Transport, CpuReadSelectsTheHalfAndReadsItsWindow)
     // When the command is not sent, the window would show whichever half was chosen before.
     fake.fail_writes = true;
     EXPECT_EQ(bus_cpu_read(0xC08000, dest.data(), 0x8000), 0);
+}
+
+// Reads in the half already shown send no command; a failed send or read,
+// a new connection and the claim let go make the half unknown again.
+TEST_F(Transport, CpuReadsInTheHalfShownSendNoCommand)
+{
+    std::vector<uint8_t> dest(0x8000);
+    ASSERT_EQ(bus_cpu_read(0x808000, dest.data(), 0x8000), 0x8000);
+    ASSERT_EQ(bus_cpu_read(0x818000, dest.data(), 0x8000), 0x8000);
+    ASSERT_EQ(bus_cpu_read(0xC00000, dest.data(), 0x8000), 0x8000);
+    EXPECT_EQ(fake.mailbox_writes.size(), 1u) << "one command for three reads of the upper half";
+    EXPECT_EQ(fake.reads.back().offset, 0x400000u);
+
+    const struct {
+        const char *what;
+        std::function<void()> forget;
+    } cases[] = {
+        {"a new connection", [] { ASSERT_TRUE(connect_device()); }},
+        {"the claim let go", [] { release_device(); }},
+        {"a read that failed", [this, &dest] {
+             std::vector<uint8_t> rom = *fake.lookup("D:\\DUMP.ROM");
+             fake.drives['D'].files.erase("DUMP.ROM");
+             EXPECT_EQ(bus_cpu_read(0x808000, dest.data(), 0x8000), 0);
+             fake.drives['D'].files["DUMP.ROM"] = rom;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.forget();
+        fake.mailbox_writes.clear();
+        ASSERT_EQ(bus_cpu_read(0x808000, dest.data(), 0x8000), 0x8000);
+        ASSERT_EQ(fake.mailbox_writes.size(), 1u) << "the half chosen again";
+        EXPECT_EQ(fake.mailbox_writes[0][3], 1);
+    }
+
+    // A send that failed: the half is chosen again on the next read, not taken for shown.
+    fake.fail_writes = true;
+    EXPECT_EQ(bus_cpu_read(0x008000, dest.data(), 16), 0);
+    fake.fail_writes = false;
+    fake.mailbox_writes.clear();
+    EXPECT_EQ(bus_cpu_read(0x008000, dest.data(), 16), 16);
+    ASSERT_EQ(fake.mailbox_writes.size(), 1u);
+    EXPECT_EQ(fake.mailbox_writes[0][3], 0);
 }
 
 TEST_F(Transport, CpuWriteSendsOneSectorPerByteInOneBatch)

@@ -59,13 +59,13 @@ struct Faults : EndToEnd {
         EXPECT_EQ(files_in(QFileInfo(name).path()), folder) << "no file is left behind";
     }
 
-    // The job on a device that vanishes after `after` commands, then on the
-    // device plugged back, where it succeeds (and returns its lines).
-    QStringList gone_then_back(QPushButton *button, const char *after, const QString &name, const QString &failure)
+    // The job on a device that vanishes as `vanish` says, then on the device
+    // plugged back, where it succeeds (and returns its lines).
+    QStringList gone_then_back(QPushButton *button, const char *vanish, const QString &name, const QString &failure)
     {
         const QByteArray before = contents(name);
         const QStringList folder = files_in(file("out"));
-        replug({std::string("--vanish-after=") + after});
+        replug({vanish});
         expect_failed(run_job(button, name), failure, name, before, folder);
 
         replug();
@@ -81,9 +81,9 @@ TEST_F(Faults, DeviceGoneInTheMiddleOfADump)
 {
     const QString name = out("game.sfc");
     ASSERT_TRUE(write_file(name, "the user's own dump"));
-    // cmd_init, the header area and its SRAM byte, then the window of each
-    // 32 KiB piece: the second piece's read fails.
-    EXPECT_EQ(gone_then_back(main->dumpButton, "5", name, "Cartridge read at 0x818000 delivered 0 of 32768 bytes."),
+    // Gone as the second 32 KiB piece (81:8000) is read.
+    EXPECT_EQ(gone_then_back(main->dumpButton, "--vanish-at-offset=96K", name,
+                             "Cartridge read at 0x818000 delivered 0 of 32768 bytes."),
               dumped(name, rom));
     EXPECT_TRUE(contents(name) == rom);
 }
@@ -94,7 +94,8 @@ TEST_F(Faults, DeviceGoneInTheMiddleOfASaveRead)
     ASSERT_TRUE(write_file(name, "the user's own save"));
     // cmd_init, known bytes put in the reply area (2: the ROM window and an
     // exchange), then one command per 1024 bytes: the second reply cannot be read.
-    EXPECT_EQ(gone_then_back(main->readRamButton, "5", name, "SRAM read at 0x700000 delivered 1024 of 8192 bytes."),
+    EXPECT_EQ(gone_then_back(main->readRamButton, "--vanish-after=5", name,
+                             "SRAM read at 0x700000 delivered 1024 of 8192 bytes."),
               save_read(name, sram));
     EXPECT_TRUE(contents(name) == sram);
 }
@@ -104,9 +105,10 @@ TEST_F(Faults, DeviceGoneInTheMiddleOfASaveWrite)
     const QString name = out("game.srm");
     const QByteArray save = pattern(0x8000, 2);
     ASSERT_TRUE(write_file(name, save));
-    // cmd_init and the header (3), the backup read (34), then 32 blocks per 8
-    // KiB piece: gone five blocks into the second piece.
-    replug({"--vanish-after=74"});
+    // cmd_init and the header (3), the backup read (33: its known bytes
+    // through the window the header chose), then 32 blocks per 8 KiB piece:
+    // gone five blocks into the second piece.
+    replug({"--vanish-after=73"});
     QStringList lines = run_job(main->writeRamButton, name);
     const QString kept = newest_backup();
     ASSERT_GE(lines.size(), 3);

@@ -521,15 +521,15 @@ TEST_F(Job, FailuresEndTheJobAndTouchNoFile)
         {"device gone mid-dump", JobKind::RomDump, existing,
          [](Job &t, JobOrder &) {
              devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000);
-             // cmd_init, the header area and the SRAM byte, the first piece, the second: gone.
-             config.faults.vanish_after_commands = 5;
+             // Gone as the second piece (81:8000) is read.
+             config.faults.vanish_at_rom_offset = 0x018000;
              t.plug(config);
          },
          {"Start dump rom...", "Cartridge read at 0x818000 delivered 0 of 32768 bytes."}},
         {"device gone mid-save-read", JobKind::SaveRead, existing,
          [](Job &t, JobOrder &) {
              devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000, 0x2000);
-             // cmd_init, known bytes put in the reply area (2: the ROM window and an
+             // cmd_init, known bytes put in the reply area (the ROM window and an
              // exchange), the first piece, the second piece's command: gone.
              config.faults.vanish_after_commands = 5;
              t.plug(config);
@@ -820,9 +820,10 @@ TEST_F(Job, AnInterruptedSaveWriteSaysWhereItStopped)
     for (size_t i = 0; i < config.sram.size(); ++i)
         config.sram[i] = uint8_t(i * 3 + (i >> 8));
     const std::vector<uint8_t> before = config.sram;
-    // cmd_init, the header area and the SRAM byte (3); the backup: known bytes
-    // put in the reply area (2), eight exchanges; then ten of the 32 blocks.
-    config.faults.vanish_after_commands = 23;
+    // cmd_init, the header area's window and the SRAM byte (3); the backup:
+    // known bytes put in the reply area (one exchange, through the window
+    // chosen already), eight exchanges; then ten of the 32 blocks.
+    config.faults.vanish_after_commands = 22;
     devsim::Device &device = plug(config);
     const QString fresh = dir.filePath("fresh.srm");
     write_file(fresh, QByteArray(0x2000, 0x42));

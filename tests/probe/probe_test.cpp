@@ -116,7 +116,7 @@ TEST_F(Probe, WrongUsageTouchesNothing)
 TEST_F(Probe, AReadCutShortLeavesTheFileAsItWas)
 {
     devsim::DeviceConfig config = lorom_cartridge("CUT SHORT", 0x100000);
-    config.faults.vanish_after_commands = 5; // cmd_init, the title's window, three pieces
+    config.faults.vanish_at_rom_offset = 0x028000; // at the third piece
     plug(config);
     std::ofstream(file) << "kept";
 

@@ -107,10 +107,11 @@ TEST_F(ScriptTest, FailedTransfersAreRecordedAndStopTheScript)
         std::function<void(ScriptTest &)> arrange;
         const char *reason;
     } cases[] = {
-        {"device gone mid-read", "cpu_read(d, 0, 0x400); cpu_read(d, 0x400, 0x400);", JobKind::RomDump,
+        // Gone as the second read's command (for the other half of the bus) is taken.
+        {"device gone mid-read", "cpu_read(d, 0, 0x400); cpu_read(d, 0x800400, 0x400);", JobKind::RomDump,
          [](ScriptTest &t) { t.fake.on_command = [](FakeBackend &f, const std::vector<uint8_t> &) {
              if (f.mailbox_writes.size() == 2) f.drives.erase('D'); }; },
-         "Cartridge read at 0x000400 delivered 0 of 1024 bytes."},
+         "Cartridge read at 0x800400 delivered 0 of 1024 bytes."},
         {"short save read", "ram_read(d, 0x700000, 0x800);", JobKind::SaveRead,
          [](ScriptTest &t) { t.fake.lookup("D:\\N-DRIVER.DMP")->resize(0x200); },
          "SRAM read at 0x700000 delivered 512 of 2048 bytes."},
