@@ -50,7 +50,7 @@ std::vector<uint8_t> rom_image(const Cartridge &c)
 std::vector<uint8_t> sram_image(const Cartridge &c)
 {
     // Every 1024-byte exchange of a save read differs from its neighbours, as
-    // a save in use does (blank stretches cost more: README.md).
+    // a save in use does (blank stretches cost more: devlink/replies.h).
     std::vector<uint8_t> sram(c.sram_size);
     for (size_t i = 0; i < sram.size(); ++i)
         sram[i] = uint8_t(i * 13 + (i >> 10));

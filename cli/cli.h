@@ -1,7 +1,7 @@
 // sfc-cli: the command-line companion of the window. One command per job,
 // over the same layers as the window (no widgets): the same console lines on
 // standard output, progress on standard error when it is a terminal, and an
-// exit status that scripts can trust (README.md, "sfc-cli").
+// exit status that scripts can trust (docs/sfc-cli.md).
 #pragma once
 
 #include <QJsonObject>
@@ -63,7 +63,7 @@ int run_verify(const Arguments &arguments);
 // The saves kept before a write replaced them.
 int list_saves(const Arguments &arguments);
 
-// The version of the JSON fields README.md documents.
+// The version of the JSON fields docs/sfc-cli.md documents.
 constexpr int json_format = 1;
 // Returns `status`; with --json first prints `result` on standard output as
 // one JSON object, with the command, its "format", "exit_status" and "result".

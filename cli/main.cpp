@@ -1,4 +1,4 @@
-// sfc-cli COMMAND [options]: see usage below and README.md. Each command is
+// sfc-cli COMMAND [options]: see usage below and docs/sfc-cli.md. Each command is
 // one record: its name, what it does, its file argument, its options and the
 // handler that runs it; main() looks the command up, parses its options and
 // calls it.

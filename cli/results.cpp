@@ -1,5 +1,5 @@
 // Results as data: with --json every command ends with one JSON object on
-// standard output, its "format" the version of the fields README.md promises.
+// standard output, its "format" the version of the fields docs/sfc-cli.md promises.
 #include "cli/cli.h"
 #include "cli/signals.h"
 
