@@ -68,7 +68,7 @@ class ReplaceAnswer {
 public:
     ReplaceAnswer()
     {
-        QObject::connect(&poll, &QTimer::timeout, [this] {
+        QObject::connect(&poll, &QTimer::timeout, [] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (QAbstractButton *yes = box ? box->button(QMessageBox::Yes) : nullptr)
                 yes->click();
