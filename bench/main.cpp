@@ -211,9 +211,11 @@ private:
                 continue;
             const bool dump = task.kind == JobKind::RomDump;
             const double goal = dump ? dump_goal : save_goal;
-            std::printf("- %s: ratio %.3f, goal %.2f: %s%s\n", c.name().c_str(), c.ratio(), goal,
-                        c.ratio() >= goal ? "met" : "missed",
-                        dump ? (c.ratio() >= dump_aim ? ", aim 0.97 met" : ", aim 0.97 not yet") : "");
+            std::printf("- %s: ratio %.3f, goal %.2f: %s", c.name().c_str(), c.ratio(), goal,
+                        c.ratio() >= goal ? "met" : "missed");
+            if (dump)
+                std::printf(", aim %.2f: %s", dump_aim, c.ratio() >= dump_aim ? "met" : "not yet");
+            std::printf("\n");
         }
         std::printf("- peak memory above idle within %.1f x the image in every dump's row: %s\n", memory_goal,
                     memory_met ? "met" : "missed");
