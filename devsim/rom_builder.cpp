@@ -1,6 +1,5 @@
 #include "devsim/rom_builder.h"
-#include "common/boards.h"
-#include "common/checksum.h"
+#include "devsim/game_checksum.h"
 #include "common/crc32.h"
 #include "common/little_endian.h"
 
@@ -23,12 +22,6 @@ uint32_t exponent_for(uint32_t bytes)
 uint32_t header_at(Board board)
 {
     return header_area_offset(board) + header_in_area;
-}
-
-// The program's record of the board says how the board's games sum their checksum.
-ChecksumRule checksum_rule(Board board)
-{
-    return find_board(board_code(board))->checksum;
 }
 
 void put_text(uint8_t *to, const std::string &text, size_t size)
@@ -298,8 +291,7 @@ std::vector<uint8_t> build_rom(const RomSpec &recipe)
     // The checksum and its complement always add 0x1FE to the sum, whatever they hold.
     put_le(header + header::complement, 0xFFFF, 2);
     put_le(header + header::checksum, 0x0000, 2);
-    const uint16_t checksum =
-        uint16_t(snes_checksum(rom.data(), rom.size(), checksum_rule(recipe.board)) + (recipe.bad_checksum ? 1 : 0));
+    const uint16_t checksum = uint16_t(game_checksum(recipe.board, rom) + (recipe.bad_checksum ? 1 : 0));
     put_le(header + header::complement, checksum ^ 0xFFFF, 2);
     put_le(header + header::checksum, checksum, 2);
     return rom;
