@@ -30,6 +30,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -264,7 +265,9 @@ private:
         const auto started = std::chrono::steady_clock::now();
         // DUMP.ROM opened once for all the pieces, as the least any dump can do.
         keep_rom_window_open();
-        bool ok = task.bare(dest);
+        bool ok = false;
+        std::thread t([&] { ok = task.bare(dest); });
+        t.join();
         *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         platform::backend().release_files();
         // A save write is checked by what the cartridge then holds, read back untimed.

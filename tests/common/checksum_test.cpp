@@ -62,16 +62,21 @@ TEST(SnesChecksum, AgreesWithTheByteSumAtEveryAlignmentAndLength)
 }
 
 // The SPC7110's games sum the image as it is, a 3 MiB one twice, where other
-// boards repeat the top part up to the next power of two. An image of zeros
-// with 0x12 first and 0x34 last.
+// boards repeat the top part up to the next power of two (12 Mbit as 8 and
+// 2 x 4, 20 Mbit as 16 and 4 x 4, 24 Mbit as 16 and 2 x 8; 28 Mbit as 16,
+// then its 12 as 8 and 2 x 4). The Sufami Turbo's carry none. An image of
+// zeros with 0x12 first and 0x34 last.
 TEST(SnesChecksum, Spc7110GamesSumTheImageAsItIs)
 {
     const struct {
         size_t size;
         uint16_t mirrored, spc7110;
     } cases[] = {
+        {0x180000, 0x12 + 2 * 0x34, 0x46},
         {0x200000, 0x46, 0x46},
+        {0x280000, 0x12 + 4 * 0x34, 0x46},
         {0x300000, 0x12 + 2 * 0x34, 2 * 0x46},
+        {0x380000, 0x12 + 2 * 0x34, 0x46},
         {0x500000, 0x12 + 4 * 0x34, 0x46},
     };
     for (const auto &c : cases) {
@@ -81,6 +86,7 @@ TEST(SnesChecksum, Spc7110GamesSumTheImageAsItIs)
         image.back() = 0x34;
         EXPECT_EQ(snes_checksum(image.data(), c.size), c.mirrored);
         EXPECT_EQ(snes_checksum(image.data(), c.size, ChecksumRule::spc7110), c.spc7110);
+        EXPECT_EQ(snes_checksum(image.data(), c.size, ChecksumRule::none), 0);
     }
 }
 

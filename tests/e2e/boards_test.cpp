@@ -3,8 +3,6 @@
 // board's own mapper script; the files compared with the cartridge's ROM and SRAM.
 #include "tests/e2e/end_to_end.h"
 
-#include "common/checksum.h"
-
 namespace {
 
 struct BoardCase {
@@ -17,7 +15,9 @@ struct BoardCase {
     QStringList decoded;
     // The rows the user then picks by hand (nullptr: Info's choice stands).
     const char *mmc_row = nullptr, *rom_row = nullptr;
-    ChecksumRule checksum = ChecksumRule::mirrored;
+    // Where the image holds its header (bus 00:FFC0), whose checksum a dump
+    // that holds says it summed.
+    uint32_t header = 0x7FC0;
     // A real game's shape (devsim's presets) rather than the board's test cartridge.
     const char *preset = nullptr;
     // Save bytes behind a chip's ports: a Read RAM gets what the ports show, a
@@ -52,13 +52,14 @@ const BoardCase boards[] = {
     // SRAM across two 32 KiB banks.
     {"lorom", devsim::Board::lorom, 0x40000, 0x10000, 1, {"MMC Type: lorom", "ROM Size: 256KB", "RAM Size: 64KB"}},
     // SRAM across four 8 KiB banks.
-    {"hirom", devsim::Board::hirom, 0x100000, 0x8000, 2, {"MMC Type: hirom", "ROM Size: 1024KB", "RAM Size: 32KB"}},
+    {"hirom", devsim::Board::hirom, 0x100000, 0x8000, 2, {"MMC Type: hirom", "ROM Size: 1024KB", "RAM Size: 32KB"},
+     nullptr, nullptr, 0xFFC0},
     // ROM past 4 MiB, where the header lives; the header's size byte rounds
     // up to 8 MiB, beyond the board, and the real size is the user's to pick.
     {"exhirom", devsim::Board::exhirom, 0x500000, 0x2000, 3,
      {"MMC Type: exhirom", "ROM Size: 8192KB", "RAM Size: 8KB",
       "ROM size beyond what the EXHIROM board reaches (63 Mbit): the profile takes 48 Mbit."},
-     nullptr, "40 Mbit"},
+     nullptr, "40 Mbit", 0x40FFC0},
     // All twelve 1 MiB chunks, through the bank registers three times over.
     {"96mbit", devsim::Board::mbit96, 0xC00000, 0x8000, 4,
      {"MMC Type: Star Ocean 96Mbit", "Chip: S-DD1", "ROM Size: 16384KB", "RAM Size: 32KB",
@@ -71,7 +72,7 @@ const BoardCase boards[] = {
     // 00:4830; the checksum over the image as it is.
     {"spc7110", devsim::Board::spc7110, 0x500000, 0x2000, 6,
      {"MMC Type: spc7110", "Chip: SPC7110 with real-time clock, battery", "ROM Size: 5120KB", "RAM Size: 8KB"},
-     nullptr, nullptr, ChecksumRule::spc7110},
+     nullptr, nullptr, 0xFFC0},
     // BW-RAM written 8 KiB at a time through 00:6000, once the script lifts its write protection.
     {"sa1", devsim::Board::sa1, 0x200000, 0x8000, 7,
      {"MMC Type: sa1", "Chip: SA-1, battery", "ROM Size: 2048KB", "RAM Size: 32KB"}},
@@ -79,83 +80,83 @@ const BoardCase boards[] = {
     // save linear from 70:0000, 64 KiB a bank.
     {"yoshi", devsim::Board::superfx, 0x200000, 0x8000, 8,
      {"MMC Type: superfx", "Chip: Super FX (GSU-2), battery", "ROM Size: 2048KB", "RAM Size: 32KB"}, nullptr,
-     nullptr, ChecksumRule::mirrored, "yoshi"},
+     nullptr, 0x7FC0, "yoshi"},
     {"stuntracefx", devsim::Board::superfx, 0x100000, 0x10000, 8,
      {"MMC Type: superfx", "Chip: Super FX (GSU-1), battery", "ROM Size: 1024KB", "RAM Size: 64KB"}, nullptr,
-     nullptr, ChecksumRule::mirrored, "stuntracefx"},
+     nullptr, 0x7FC0, "stuntracefx"},
     {"wintergold", devsim::Board::superfx, 0x200000, 0x10000, 8,
      {"MMC Type: superfx", "Chip: Super FX (GSU-2), battery", "ROM Size: 2048KB", "RAM Size: 64KB"}, nullptr,
-     nullptr, ChecksumRule::mirrored, "wintergold"},
+     nullptr, 0x7FC0, "wintergold"},
     // Work RAM without a battery: no save.
     {"doom", devsim::Board::superfx, 0x200000, 0, 8,
      {"MMC Type: superfx", "Chip: Super FX (GSU-2)", "ROM Size: 2048KB", "RAM Size: 0KB"}, nullptr, nullptr,
-     ChecksumRule::mirrored, "doom"},
+     0x7FC0, "doom"},
     {"starfox", devsim::Board::superfx, 0x100000, 0, 8,
      {"MMC Type: superfx", "Chip: Super FX (MARIO chip)", "ROM Size: 1024KB", "RAM Size: 0KB"}, nullptr, nullptr,
-     ChecksumRule::mirrored, "starfox"},
+     0x7FC0, "starfox"},
     // 12 Mbit on two ROM chips, by the title's tenth character; no save RAM.
     {"megamanx2", devsim::Board::cx4, 0x180000, 0, 9,
-     {"MMC Type: cx4", "Chip: CX4", "ROM Size: 1536KB", "RAM Size: 0KB"}, nullptr, nullptr, ChecksumRule::mirrored,
+     {"MMC Type: cx4", "Chip: CX4", "ROM Size: 1536KB", "RAM Size: 0KB"}, nullptr, nullptr, 0x7FC0,
      "megamanx2"},
     {"megamanx3", devsim::Board::cx4, 0x200000, 0, 9,
-     {"MMC Type: cx4", "Chip: CX4", "ROM Size: 2048KB", "RAM Size: 0KB"}, nullptr, nullptr, ChecksumRule::mirrored,
+     {"MMC Type: cx4", "Chip: CX4", "ROM Size: 2048KB", "RAM Size: 0KB"}, nullptr, nullptr, 0x7FC0,
      "megamanx3"},
     {"metalcombat", devsim::Board::obc1, 0x200000, 0x2000, 10,
      {"MMC Type: obc1", "Chip: OBC1, battery", "ROM Size: 2048KB", "RAM Size: 8KB"}, nullptr, nullptr,
-     ChecksumRule::mirrored, "metalcombat", 0x1FF0, 5},
+     0x7FC0, "metalcombat", 0x1FF0, 5},
     // 4 KiB in the chip, which the header's size byte does not count.
     {"st010", devsim::Board::st010, 0x100000, 0x1000, 11,
      {"MMC Type: st010", "Chip: ST010/ST011, battery", "ROM Size: 1024KB", "RAM Size: 4KB"}, nullptr, nullptr,
-     ChecksumRule::mirrored, "st010"},
+     0x7FC0, "st010"},
     {"moritashougi", devsim::Board::st010, 0x80000, 0x1000, 11,
      {"MMC Type: st010", "Chip: ST010/ST011, battery", "ROM Size: 512KB", "RAM Size: 4KB"}, nullptr, nullptr,
-     ChecksumRule::mirrored, "moritashougi"},
+     0x7FC0, "moritashougi"},
     // A DSP's registers lie outside what the plain boards read.
     {"dsp_lorom", devsim::Board::dsp_lorom, 0x100000, 0x8000, 1,
      {"MMC Type: lorom", "Chip: DSP, battery", "ROM Size: 1024KB", "RAM Size: 32KB"}, nullptr, nullptr,
-     ChecksumRule::mirrored, "dsp"},
+     0x7FC0, "dsp"},
     {"dsp_hirom", devsim::Board::dsp_hirom, 0x100000, 0x800, 2,
-     {"MMC Type: hirom", "Chip: DSP, battery", "ROM Size: 1024KB", "RAM Size: 2KB"}},
+     {"MMC Type: hirom", "Chip: DSP, battery", "ROM Size: 1024KB", "RAM Size: 2KB"}, nullptr, nullptr, 0xFFC0},
     // Its title runs into the map byte, whose '!' says HiROM.
     {"yuyu", devsim::Board::lorom, 0x100000, 0, 1, {"MMC Type: lorom", "ROM Size: 1024KB", "RAM Size: 0KB"},
-     nullptr, nullptr, ChecksumRule::mirrored, "yuyu"},
+     nullptr, nullptr, 0x7FC0, "yuyu"},
     // 3 MiB from 00:8000, 20:8000 and 80:8000; save RAM at 70-71; the pack slot empty.
     {"derby96", devsim::Board::datapack, 0x300000, 0x8000, 12,
      {"MMC Type: lorom with a data pack slot", "Chip: Satellaview data pack slot, battery", pack_empty,
       "A memory pack in the slot is not read: the references map it on this board in two ways, which no one reading "
       "serves.",
       "ROM Size: 3072KB", "RAM Size: 32KB"},
-     nullptr, nullptr, ChecksumRule::mirrored, "derby96"},
+     nullptr, nullptr, 0x7FC0, "derby96"},
     {"soundnovel", devsim::Board::datapack, 0x300000, 0x10000, 12,
      {"MMC Type: lorom with a data pack slot", "Chip: Satellaview data pack slot, battery", pack_empty,
       "A memory pack in the slot is not read: the references map it on this board in two ways, which no one reading "
       "serves.",
       "ROM Size: 3072KB", "RAM Size: 64KB"},
-     nullptr, nullptr, ChecksumRule::mirrored, "soundnovel"},
+     nullptr, nullptr, 0x7FC0, "soundnovel"},
     // The save in the battery-backed RAM at 10-17:5000, not the PSRAM at 70:0000.
     {"bsx", devsim::Board::bsx, 0x100000, 0x8000, 13,
      {"MMC Type: bs-x", "Chip: Satellaview BS-X, battery", pack_empty,
       "A memory pack in the slot is not read: the dump is the BIOS cartridge's own ROM, the save its battery-backed "
       "RAM.",
       "ROM Size: 1024KB", "RAM Size: 32KB"},
-     nullptr, nullptr, ChecksumRule::mirrored, "bsx"},
+     nullptr, nullptr, 0x7FC0, "bsx"},
     // The whole flash through the MX15001's registers; no save job.
     {"npower", devsim::Board::npower, 0x400000, 0, 14,
      {"MMC Type: nintendo power", "Chip: Nintendo Power, battery",
       "The dump is the whole 4 MiB flash: the menu and every game in it; its checksum is the menu's.",
       "ROM Size: 4096KB", "RAM Size: 0KB"},
-     nullptr, nullptr, ChecksumRule::nintendo_power, "npower", 0, 0, false, -1, nullptr, nullptr,
+     nullptr, nullptr, 0x7FC0, "npower", 0, 0, false, -1, nullptr, nullptr,
      "A Nintendo Power cartridge's save RAM is shared by the games in its flash, each seeing only its own blocks "
      "once it is mapped: no save job runs on it."},
     // Boards that do not mirror: read at the header's size, past the ROM
     // open bus (after Street Fighter II Turbo's top 512 KiB again), cut.
     {"rockmanx", devsim::Board::lorom_2a0n, 0x180000, 0, 1, {"MMC Type: lorom", "ROM Size: 2048KB", "RAM Size: 0KB"},
-     nullptr, nullptr, ChecksumRule::mirrored, "rockmanx", 0, 0, false, -1, nullptr, nullptr,
+     nullptr, nullptr, 0x7FC0, "rockmanx", 0, 0, false, -1, nullptr, nullptr,
      "This cartridge has no save RAM.", 0x200000,
      "Overdump: the image repeats past 12 Mbit, where its checksum matches the header: saved at 12 Mbit (1572864 "
      "bytes)."},
     {"sf2turbo", devsim::Board::hirom_3j0n, 0x280000, 0, 2, {"MMC Type: hirom", "ROM Size: 4096KB", "RAM Size: 0KB"},
-     nullptr, nullptr, ChecksumRule::mirrored, "sf2turbo", 0, 0, false, -1, nullptr, nullptr,
+     nullptr, nullptr, 0xFFC0, "sf2turbo", 0, 0, false, -1, nullptr, nullptr,
      "This cartridge has no save RAM.", 0x400000,
      "Overdump: the image repeats past 20 Mbit, where its checksum matches the header: saved at 20 Mbit (2621440 "
      "bytes)."},
@@ -163,15 +164,15 @@ const BoardCase boards[] = {
     // BIOS picked by hand, their sizes following.
     {"sufami_a", devsim::Board::sufami, 0x80000, 0x2000, 16,
      QStringList{"MMC Type: sufami turbo, slot A"} + sufami_parts + QStringList{"ROM Size: 512KB", "RAM Size: 8KB"},
-     nullptr, nullptr, ChecksumRule::none, "sufami", 0, 0, true, 0, "SD ｶﾞﾝﾀﾞﾑ GN  ",
+     nullptr, nullptr, 0x7FC0, "sufami", 0, 0, true, 0, "SD ｶﾞﾝﾀﾞﾑ GN  ",
      "Checksum: a Sufami Turbo mini-cart has none"},
     {"sufami_b", devsim::Board::sufami, 0x80000, 0x800, 17,
      QStringList{"MMC Type: sufami turbo, slot A"} + sufami_parts + QStringList{"ROM Size: 512KB", "RAM Size: 8KB"},
-     "SUFAMI-B", nullptr, ChecksumRule::none, "sufami", 0, 0, true, 1, "SD ｶﾞﾝﾀﾞﾑ GN  ",
+     "SUFAMI-B", nullptr, 0x7FC0, "sufami", 0, 0, true, 1, "SD ｶﾞﾝﾀﾞﾑ GN  ",
      "Checksum: a Sufami Turbo mini-cart has none"},
     {"sufami_bios", devsim::Board::sufami, 0x40000, 0, 15,
      QStringList{"MMC Type: sufami turbo, slot A"} + sufami_parts + QStringList{"ROM Size: 512KB", "RAM Size: 8KB"},
-     "SUFAMI-BIOS", nullptr, ChecksumRule::none, "sufami", 0, 0, true, -1, "SD ｶﾞﾝﾀﾞﾑ GN  ",
+     "SUFAMI-BIOS", nullptr, 0x7FC0, "sufami", 0, 0, true, -1, "SD ｶﾞﾝﾀﾞﾑ GN  ",
      "Checksum: the Sufami Turbo BIOS has none"},
 };
 
@@ -250,7 +251,7 @@ TEST_P(Boards, InfoDumpReadRamWriteRam)
     ASSERT_EQ(main->settings->getRamSize(), int(c.sram_size));
 
     const QString dump = file("game.sfc");
-    QStringList said = dumped(dump, rom, c.checksum);
+    QStringList said = dumped(dump, rom, c.header);
     if (c.checksum_said)
         said.replace(4, c.checksum_said);
     if (c.overdump)

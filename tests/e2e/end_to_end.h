@@ -10,7 +10,6 @@
 #include "app/tab_dialog.h"
 #include "tests/support/ui_helpers.h"
 #include "cartridge/settings.h"
-#include "common/checksum.h"
 #include "common/crc32.h"
 #include "devlink/devlink.h"
 #include "devsim/boards.h"
@@ -211,18 +210,29 @@ inline QString crc_line(const QByteArray &data)
                                             16);
 }
 
-inline QString checksum_line(const QByteArray &rom, ChecksumRule rule = ChecksumRule::mirrored)
+// The checksum the ROM builder stamped into a cartridge's header, whose ROM
+// offset is `header` (LoROM's by default): what the program must find when it
+// sums the image, told by the builder's own sum rather than the program's.
+inline uint16_t stamped_checksum(const QByteArray &rom, uint32_t header = 0x7FC0)
 {
-    return QString("Checksum: OK (0x%1)")
-        .arg(snes_checksum(reinterpret_cast<const uint8_t *>(rom.constData()), size_t(rom.size()), rule), 4, 16,
-             QLatin1Char('0'));
+    return uint16_t(uint8_t(rom.at(int(header) + 0x1E)) | uint8_t(rom.at(int(header) + 0x1F)) << 8);
+}
+
+inline QString checksum_hex(uint16_t value)
+{
+    return QString("0x%1").arg(value, 4, 16, QLatin1Char('0'));
+}
+
+inline QString checksum_line(const QByteArray &rom, uint32_t header = 0x7FC0)
+{
+    return "Checksum: OK (" + checksum_hex(stamped_checksum(rom, header)) + ")";
 }
 
 // What a Dump that succeeded prints, in order, of a cartridge with a right
 // checksum that is in no title table or DAT file.
-inline QStringList dumped(const QString &name, const QByteArray &rom, ChecksumRule rule = ChecksumRule::mirrored)
+inline QStringList dumped(const QString &name, const QByteArray &rom, uint32_t header = 0x7FC0)
 {
-    return {"Reading data from ROM to file:", name, "Start dump rom...", "Dump rom finish.", checksum_line(rom, rule),
+    return {"Reading data from ROM to file:", name, "Start dump rom...", "Dump rom finish.", checksum_line(rom, header),
             "Save file success." + name, crc_line(rom), ">Success!"};
 }
 

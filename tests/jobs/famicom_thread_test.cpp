@@ -7,7 +7,6 @@
 
 #include "cartridge/profile_lists.h"
 #include "common/boards.h"
-#include "common/checksum.h"
 #include "common/crc32.h"
 
 #include <QCryptographicHash>
@@ -462,9 +461,10 @@ TEST_F(Job, LogLinesOfASuccessfulDumpAndSaveWrite)
     plug(config);
     const QString dump = dir.filePath("a.sfc");
     run(JobKind::RomDump, devsim::Board::lorom, dump, 0x20000, 0x2000);
+    // The checksum summed is the one the ROM builder stamped in the header (ROM 0x7FDE).
+    const int stamped = rom[0x7FDE] | rom[0x7FDF] << 8;
     EXPECT_EQ(out.lines, (QStringList{"Start dump rom...", "Dump rom finish.",
-                                      QString("Checksum: OK (0x%1)").arg(snes_checksum(rom.data(), rom.size()), 4, 16,
-                                                                         QLatin1Char('0')),
+                                      QString("Checksum: OK (0x%1)").arg(stamped, 4, 16, QLatin1Char('0')),
                                       "Save file success." + dump,
                                       "File CRC: 0x" + QString::number(crc32_buffer(rom.data(), rom.size()), 16)}));
 
