@@ -73,7 +73,9 @@ TEST_F(Cli, EveryCommandsResultAsJson)
     EXPECT_EQ(json["md5"].toString(), hex(rom, QCryptographicHash::Md5));
     const QJsonObject checksum = json["checksum"].toObject();
     EXPECT_TRUE(checksum["ok"].toBool());
-    EXPECT_EQ(checksum["computed"].toString(), checksum["header"].toString());
+    // What it summed and what the header holds: the checksum the ROM builder stamped.
+    EXPECT_EQ(checksum["computed"].toString(), checksum_hex(stamped_checksum(rom)));
+    EXPECT_EQ(checksum["header"].toString(), checksum_hex(stamped_checksum(rom)));
     EXPECT_FALSE(json["overdump_trimmed"].toBool());
     EXPECT_TRUE(json["verified"].toBool());
     EXPECT_EQ(json["known_as"].toArray(), QJsonArray{"CLI Cart (World) (CLI Set, cli.dat)"});
