@@ -66,13 +66,31 @@ struct Disk : ::testing::Test {
 } // namespace
 
 // The boot sector and root folder a FAT driver reads: FAT16, 512-byte
-// sectors, the label, and the three files where the layout says.
+// sectors, 16 KiB clusters, 72 MiB, the label, and the three files where the
+// layout says.
 TEST_F(Disk, LaidOutAsAFat16VolumeWithTheThreeFiles)
 {
+    EXPECT_EQ(layout.cluster_size, 0x4000u);
+    EXPECT_EQ(disk.size(), 72u * 1024 * 1024);
     const std::vector<uint8_t> boot = sector(0);
-    EXPECT_EQ(get_le(boot.data() + 11, 2), 512u);
-    EXPECT_EQ(uint32_t(boot[13]) * 512, layout.cluster_size);
-    EXPECT_EQ(get_le(boot.data() + 32, 4) * 512, disk.size());
+    // The BIOS parameter block's fields, at their offsets in the boot sector.
+    const struct {
+        const char *field;
+        int at, width;
+        uint32_t value;
+    } fields[] = {
+        {"bytes per sector", 11, 2, 512},
+        {"sectors per cluster: 16 KiB", 13, 1, 32},
+        {"reserved sectors", 14, 2, 1},
+        {"FATs", 16, 1, 2},
+        {"root folder entries", 17, 2, 512},
+        {"16-bit sector count: none, the 32-bit one holds it", 19, 2, 0},
+        {"media descriptor", 21, 1, 0xF8},
+        {"32-bit sector count: 72 MiB", 32, 4, 72 * 1024 * 1024 / 512},
+        {"extended boot signature", 38, 1, 0x29},
+    };
+    for (const auto &f : fields)
+        EXPECT_EQ(get_le(boot.data() + f.at, f.width), f.value) << f.field;
     EXPECT_EQ(std::string(boot.begin() + 43, boot.begin() + 54), "SFC-DEVSIM ");
     EXPECT_EQ(std::string(boot.begin() + 54, boot.begin() + 62), "FAT16   ");
     EXPECT_EQ(boot[510], 0x55);
