@@ -233,9 +233,10 @@ TEST(BoardDecoding, SpecialChipsGateTheirSram)
     sa1.write(0x806010, 4);
     EXPECT_EQ(sa1.sram()[0x10], 4);
     sa1.write(0x400020, 5);
+    EXPECT_EQ(sa1.sram()[0x20], 0) << "a direct write at 40:0020 changes nothing, even enabled";
+    // 41:0020 is BW-RAM 0x10020, which this 32 KiB BW-RAM mirrors at 0x20.
     sa1.write(0x410020, 5);
-    EXPECT_EQ(sa1.sram()[0x20], 0) << "a direct write at 40:0000 changes nothing, even enabled";
-    EXPECT_EQ(sa1.sram()[0x20], 0);
+    EXPECT_EQ(sa1.sram()[0x20], 0) << "nor one at 41:0020";
     sa1.write(0x002224, 3); // 00:6000 shows the fourth 8 KiB block
     sa1.write(0x006001, 6);
     EXPECT_EQ(sa1.sram()[0x6001], 6);
