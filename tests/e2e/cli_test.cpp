@@ -14,9 +14,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 TEST_F(Cli, InfoAsLinesAndAsJson)
 {
@@ -617,16 +620,93 @@ TEST_F(Cli, SignalsInTheMiddleOfASaveWrite)
     EXPECT_TRUE(contents(file("cart.srm")) == cartridge);
 }
 
+namespace {
+
+// Bit of `signal` in the mask a line of /proc/PID/status gives ("SigCgt", "ShdPnd", ...).
+bool in_signal_mask(pid_t pid, const char *field, int signal)
+{
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(QByteArray(field) + ':'))
+            return line.mid(line.indexOf(':') + 1).trimmed().toULongLong(nullptr, 16) >> (signal - 1) & 1;
+    return false;
+}
+
+// Whether a thread of the process leaves the signal unblocked, so that it is taken as it comes.
+bool a_thread_takes(pid_t pid, int signal)
+{
+    const QString tasks = QString("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks + "/" + task + "/status");
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("SigBlk:") && !(line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1) & 1))
+                return true;
+    }
+    return false;
+}
+
+int bytes_waiting(int fd)
+{
+    int n = -1;
+    return ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+
+} // namespace
+
 // Ctrl-C once the dump is saved: the exit status says the file is there.
+// A signal after the job has ended well changes nothing the program says, so
+// the test makes the case happen for certain rather than hoping for it:
+// sfc-cli's lines go into a FIFO of one page that the test fills so far that
+// every line but the last (">Success!") fits. sfc-cli then stays, alive, in
+// the write of that line, with its file saved and its job ended, until the
+// test reads; the signal comes then, and the kernel says that it had a
+// handler and was taken.
 TEST_F(Cli, ALateCtrlCLeavesTheStatusOfTheSavedFile)
 {
     plug();
-    const QString dump = file("late.sfc");
-    const Outcome r = run({"dump", dump}, [](QProcess &cli) {
-        wait_for_line(cli, "Save file success.");
-        kill(pid_t(cli.processId()), SIGINT);
-    });
-    EXPECT_EQ(r.status, 0);
+    const QString dump = file("late.sfc"), fifo = file("lines");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0) << std::strerror(errno);
+    // Read and write, so that neither this open nor sfc-cli's waits for the other end.
+    const int lines = open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(lines, 0) << std::strerror(errno);
+    const int page = int(sysconf(_SC_PAGESIZE));
+    ASSERT_EQ(fcntl(lines, F_SETPIPE_SZ, page), page) << "a FIFO of one page: a line that does not fit waits";
+    const QStringList said = dumped(dump, rom);
+    const QByteArray before_last = (said.mid(0, said.size() - 1).join('\n') + '\n').toUtf8();
+    const QByteArray filler = QByteArray(page - before_last.size() - 1, '#') + '\n';
+    ASSERT_EQ(write(lines, filler.constData(), size_t(filler.size())), filler.size());
+
+    QByteArray read;
+    const auto read_what_is_there = [&] {
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(lines, chunk, sizeof chunk)) > 0;)
+            read.append(chunk, int(n));
+    };
+    const Outcome r = run({}, [&](QProcess &cli) {
+        const pid_t pid = pid_t(cli.processId());
+        // Every line but the last is in, and the file is saved: sfc-cli waits to write ">Success!".
+        while (cli.state() == QProcess::Running && !(bytes_waiting(lines) == page && contents(dump) == rom))
+            cli.waitForFinished(10);
+        ASSERT_EQ(cli.state(), QProcess::Running) << "sfc-cli ended before the signal: the case did not happen";
+        ASSERT_TRUE(in_signal_mask(pid, "SigCgt", SIGINT)) << "sfc-cli has a handler for SIGINT";
+        ASSERT_TRUE(a_thread_takes(pid, SIGINT)) << "SIGINT is blocked in every thread of sfc-cli";
+        ASSERT_EQ(kill(pid, SIGINT), 0);
+        // Taken: pending no longer, neither for the process nor for its waiting thread.
+        while (in_signal_mask(pid, "ShdPnd", SIGINT) || in_signal_mask(pid, "SigPnd", SIGINT))
+            cli.waitForFinished(10);
+        while (cli.state() == QProcess::Running) {
+            read_what_is_there();
+            cli.waitForFinished(10);
+        }
+        read_what_is_there();
+    }, "exec \"$0\" dump '" + dump + "' >'" + fifo + "'");
+    close(lines);
+    EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_EQ(QString::fromUtf8(read), QString::fromUtf8(filler) + said.join('\n') + '\n');
     EXPECT_TRUE(contents(dump) == rom);
 }
 
