@@ -4,6 +4,7 @@
 #include "tests/e2e/end_to_end.h"
 
 #include "app/firmware_warning.h"
+#include "platform/platform.h"
 #include "tests/support/tmpfs.h"
 
 #include <QDir>
@@ -328,6 +329,10 @@ TEST_F(Faults, AVolumeMountedDuringAJobMovesNothing)
     TmpFs media("/media", "size=1m");
     SKIP_OR_FAIL_ON(media.trouble);
     replug({"--max-read-rate=200K"});
+    platform::Backend &volumes = platform::backend();
+    const uint32_t d = 1u << ('D' - 'A'), e = 1u << ('E' - 'A');
+    ASSERT_EQ(volumes.drive_mask(), d) << "the device alone, at D:";
+    ASSERT_EQ(volumes.volume_root('D'), volume.mount_point());
     const QString name = out("game.sfc");
     std::unique_ptr<TmpFs> stick;
     const QMetaObject::Connection plug_in =
@@ -340,6 +345,11 @@ TEST_F(Faults, AVolumeMountedDuringAJobMovesNothing)
     ASSERT_TRUE(stick && stick->trouble.empty());
     EXPECT_EQ(lines, dumped(name, rom));
     EXPECT_EQ(QDir("/media/A STICK").entryList(QDir::Files), QStringList());
+    // The device kept D: and the job ran there; the stick took E:, though it sorts first.
+    EXPECT_EQ(device_state.drive_letter, 'D');
+    EXPECT_EQ(volumes.drive_mask(), d | e);
+    EXPECT_EQ(volumes.volume_root('D'), volume.mount_point());
+    EXPECT_EQ(volumes.volume_root('E'), "/media/A STICK");
 }
 
 // The device's volume goes away in the middle of a job while another device
