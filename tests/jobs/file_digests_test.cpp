@@ -13,9 +13,20 @@ struct Known {
     const char *sha1, *md5;
 };
 
-// Published check values (SHA-1 and MD5 as their standards' examples give them).
+std::string every_byte_value()
+{
+    std::string bytes(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        bytes[size_t(i)] = char(i);
+    return bytes;
+}
+
+// Published check values (SHA-1 and MD5 as their standards' examples give
+// them, "123456789" the CRC-32's check value), and every byte value once.
 const Known known[] = {
     {"", 0x00000000u, "da39a3ee5e6b4b0d3255bfef95601890afd80709", "d41d8cd98f00b204e9800998ecf8427e"},
+    {"123456789", 0xCBF43926u, "f7c3bc1d808e04732adf679965ccc34ca7ae3441", "25f9e794323b453885f5181f1b624d0b"},
+    {every_byte_value(), 0x29058C73u, "4916d6bdb7f78e6803698cab32d1586ea457dfc8", "e2c865db4162bed963bfaa9ef6ac18f0"},
     {"abc", 0x352441C2u, "a9993e364706816aba3e25717850c26c9cd0d89d", "900150983cd24fb0d6963f7d28e17f72"},
     {"The quick brown fox jumps over the lazy dog", 0x414FA339u, "2fd4e1c67a2d28fced849ee1bb76e7391b93eb12",
      "9e107d9d372bb6826bd81d3542a419d6"},
