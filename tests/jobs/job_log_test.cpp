@@ -3,7 +3,7 @@
 // said once.
 #include "jobs/job_log.h"
 
-#include "cartridge/console_lines.h"
+#include "vocabulary/vocabulary.h"
 
 #include <QDate>
 #include <QFile>
