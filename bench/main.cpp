@@ -30,7 +30,6 @@
 #include <functional>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -265,9 +264,7 @@ private:
         const auto started = std::chrono::steady_clock::now();
         // DUMP.ROM opened once for all the pieces, as the least any dump can do.
         keep_rom_window_open();
-        bool ok = false;
-        std::thread t([&] { ok = task.bare(dest); });
-        t.join();
+        bool ok = task.bare(dest);
         *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         platform::backend().release_files();
         // A save write is checked by what the cartridge then holds, read back untimed.
