@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -154,37 +155,46 @@ public:
         // The capped HiROM dump once more, behind a FAT driver: what that layer costs.
         tasks.push_back({{"4 MiB HiROM dump", through_fat.name, hirom.rom_size}, hirom, through_fat,
                          JobKind::RomDump, hirom_rom, [](uint8_t *dest) { return raw_rom_read(hirom, dest); }});
+        // While working on one row: SFC_BENCH_ONLY=TEXT keeps the rows whose
+        // job or device holds the text, SFC_BENCH_PAIRS=N takes N pairs of each.
+        const QString only = qEnvironmentVariable("SFC_BENCH_ONLY");
+        const auto wanted = [&only](const Task &t) { return QString::fromStdString(t.comparison.name()).contains(only); };
+        bool given = false;
+        const int pairs = qEnvironmentVariableIntValue("SFC_BENCH_PAIRS", &given);
         const platform::DirectBuffer bare(mbit96.rom_size);
         if (!bare.data())
             return false;
         // Bare reads go first in every other pair, so that neither side always
         // finds the device and the caches as the other left them.
-        for (int r = 0; r < repetitions; ++r)
+        for (int r = 0; r < (given && pairs > 0 ? pairs : repetitions); ++r)
             for (Task &task : tasks)
-                if (!take_pair(task, bare.data(), r % 2 == 1))
+                if (wanted(task) && !take_pair(task, bare.data(), r % 2 == 1))
                     return false;
 
         std::printf("\nMedians of %d pairs of a job and its bare reads, taken back to back; the range of the "
                     "pairs' ratios; the largest peak of resident memory during a job above the memory before it. "
                     "MB = 10^6 bytes.\n\n",
-                    repetitions);
+                    given && pairs > 0 ? pairs : repetitions);
         Comparison::print_heading();
         for (const Task &task : tasks)
-            task.comparison.print_row();
+            if (wanted(task))
+                task.comparison.print_row();
         std::printf("\nWhere the job's time went (medians; the longest gap between progress updates over all pairs, "
                     "counted from the start):\n\n");
         Comparison::print_time_heading();
         for (const Task &task : tasks)
-            task.comparison.print_time_row();
+            if (wanted(task))
+                task.comparison.print_time_row();
         std::printf("\nThe job's phases, from the lines it says as it goes (medians): set-up until the first read "
                     "(device, cartridge, a save write's file), the reads (a save write's backup read), the file "
                     "(the last piece, the flush and the rename; a save write's backup), a save write's writes, and "
                     "what comes after; beside them the bare exchanges of the same bytes:\n\n");
         Comparison::print_phase_heading();
         for (const Task &task : tasks)
-            if (task.passes == 1)
+            if (wanted(task) && task.passes == 1)
                 task.comparison.print_phase_row();
-        print_goals(tasks);
+        if (only.isEmpty())
+            print_goals(tasks);
         return true;
     }
 
