@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     job.cancel_requested = flags & 4;
     job.transfer_failure = flags & 8 ? QStringLiteral("earlier failure") : QString();
 
-    job.kind = int(in.choice(6)) - 1;
+    // Every kind there is: a flash write moves nothing, and its job size is 0.
+    job.kind = JobKind(in.choice(4));
     job.rom_size = job_size_from(in);
     job.ram_size = job_size_from(in);
     const int32_t job_size = job.job_size();
