@@ -214,8 +214,9 @@ private:
         bool memory_met = true;
         for (const Task &task : tasks) {
             const Comparison &c = task.comparison;
-            // A dump holds its image once; a save's few kilobytes are below the job's own fixed needs.
-            if (task.kind == JobKind::RomDump)
+            // A dump holds its image once (read twice, one piece more to compare);
+            // a save's few kilobytes are below the job's own fixed needs.
+            if (task.kind == JobKind::RomDump && task.passes == 1)
                 memory_met = memory_met && c.peak_growth() <= memory_goal * c.bytes();
             if (std::strcmp(task.setting.name, bench::capped.name) != 0)
                 continue;
@@ -227,7 +228,8 @@ private:
                 std::printf(", aim %.2f: %s", dump_aim, c.ratio() >= dump_aim ? "met" : "not yet");
             std::printf("\n");
         }
-        std::printf("- peak memory above idle within %.1f x the image in every dump's row: %s\n", memory_goal,
+        std::printf("- peak memory above idle within %.1f x the image in every row of a dump read once: %s\n",
+                    memory_goal,
                     memory_met ? "met" : "missed");
     }
 

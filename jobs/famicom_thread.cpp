@@ -83,7 +83,8 @@ bool FamicomThread::run_job()
         return false;
     }
     buffer = owned.data();
-    return what.writes_file ? read_into_file(size, dats.get()) : write_save();
+    // Any other kind reaches the script host through read_into_file, which refuses it and leaves no file.
+    return kind == JobKind::SaveWrite ? write_save() : read_into_file(size, dats.get());
 }
 
 bool FamicomThread::write_save()

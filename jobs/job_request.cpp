@@ -24,6 +24,9 @@ QString job_refusal(const JobOrder &order)
     const BoardInfo *board = order.board;
     if (!board)
         return tr("No board has that code.");
+    // A kind that moves nothing (a flash write) has no reach to keep to: the script host refuses it.
+    if (!kind_info(order.kind).size)
+        return {};
     const bool rom = order.kind == JobKind::RomDump;
     const int size = order.job_size();
     if (!rom && board->no_save)

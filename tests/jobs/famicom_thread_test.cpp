@@ -535,6 +535,8 @@ TEST_F(Job, FailuresEndTheJobAndTouchNoFile)
              t.plug(config);
          },
          {"Start dump save...", "SRAM read at 0x700000 delivered 1024 of 8192 bytes."}},
+        {"a flash write, which no request starts", JobKind::FlashWrite, existing,
+         [](Job &t, JobOrder &) { t.plug(cartridge(devsim::Board::lorom, 0x20000)); }, {"Unknow operate!"}},
         {"device in its bootloader", JobKind::RomDump, existing,
          [](Job &t, JobOrder &) {
              devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x20000);
