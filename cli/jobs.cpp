@@ -186,7 +186,14 @@ int run_job(JobKind kind, const Arguments &request, QJsonObject &result)
     FamicomThread job;
     cancel_on_signals(&job.cancel_requested);
     const int ended = run_to_end(
-        job, [&] { return start_job(job, order, print_line); },
+        job,
+        [&] {
+            const bool started = start_job(job, order, print_line);
+            // The door clears a cancel left from before; a signal that came since is not that.
+            if (started && caught_signal())
+                job.canceled();
+            return started;
+        },
         // The rename, and why a backup was not written, are said before the
         // result line, as the job's last step.
         [&](int outcome) {

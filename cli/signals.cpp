@@ -1,10 +1,15 @@
 #include "cli/signals.h"
 
+#include "common/never_freed.h"
+
 #include <csignal>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <map>
+#include <string>
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,14 +26,21 @@ void cancel(int signal)
         *request = true;
 }
 
-// Made before the handler is set, so that it only writes them.
-std::map<int, std::string> last_words;
+constexpr int handled[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Made before the handler is set, so that it only writes them, and never
+// freed, so that a signal that comes while the program ends finds them still.
+const std::string *last_words = nullptr;
+// Set once the program prints its own last object: a signal then waits for its end.
+std::atomic<bool> held{false};
 
 void end(int signal)
 {
-    const auto words = last_words.find(signal);
-    if (words != last_words.end())
-        (void)!write(STDOUT_FILENO, words->second.data(), words->second.size());
+    if (held)
+        return;
+    for (size_t i = 0; i < std::size(handled); ++i)
+        if (handled[i] == signal && last_words)
+            (void)!write(STDOUT_FILENO, last_words[i].data(), last_words[i].size());
     _exit(128 + signal);
 }
 
@@ -56,7 +68,7 @@ bool ignored_at_start(int signal)
 
 void handle(void (*handler)(int))
 {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    for (int signal : handled)
         if (!ignored_at_start(signal))
             std::signal(signal, handler);
 }
@@ -65,18 +77,22 @@ void handle(void (*handler)(int))
 
 void end_on_signals(const std::function<std::string(int signal)> &words)
 {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        last_words[signal] = words(signal);
+    std::string *made = never_freed(new std::string[std::size(handled)]);
+    for (size_t i = 0; i < std::size(handled); ++i)
+        made[i] = words(handled[i]);
+    last_words = made;
     handle(end);
 }
 
 void hold_signals()
 {
+    // Another thread may take the signal: the flag holds it there too.
+    held = true;
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    for (int signal : handled)
         sigaddset(&set, signal);
-    sigprocmask(SIG_BLOCK, &set, nullptr);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 void cancel_on_signals(std::atomic<bool> *request)

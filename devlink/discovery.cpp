@@ -49,6 +49,8 @@ void keep_rom_window_open()
 bool probe_drive(char letter)
 {
     device_state.drive_letter = letter;
+    // Another drive, another device: what its window shows is not known.
+    device_state.rom_window_half = -1;
     platform::Backend &os = platform::backend();
     if (!os.is_removable(letter))
         return false;

@@ -26,9 +26,10 @@ int32_t bus_cpu_read(uint32_t address, uint8_t *dest, uint32_t length)
         put_command(sector, cmd_rom_window);
         sector[3] = uint8_t(half);
         device_state.rom_window_half = -1;
-        // When the command was not sent, the window may still show the other
-        // half of the bus, so nothing is delivered.
-        if (send_sectors(sector, sizeof sector) == 0)
+        // When the command was not sent whole (the device drops a sector cut
+        // short), the window may still show the other half of the bus, so
+        // nothing is delivered.
+        if (send_sectors(sector, sizeof sector) != sizeof sector)
             return 0;
         device_state.rom_window_half = half;
     }

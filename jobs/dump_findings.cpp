@@ -28,8 +28,11 @@ QString tr(const char *text)
 std::shared_ptr<const DatFiles> DumpFindings::dat_files(DatLoading &loading, const std::atomic<bool> &cancel,
                                                         const Say &say)
 {
+    // Once missed, missed for the whole job: the lines already said so.
+    if (dats_missed)
+        return nullptr;
     const std::shared_ptr<const DatFiles> files = loading.wait(std::chrono::seconds(10), &cancel);
-    if (!files && !dats_missed && (saved_size > 0 || !cancel))
+    if (!files && (saved_size > 0 || !cancel))
         say(cancel ? tr("Canceled by user: the dump is not compared with the DAT files.")
                    : tr("The DAT files took too long to read: the dump is not compared with them."));
     dats_missed = !files;

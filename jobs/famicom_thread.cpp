@@ -83,7 +83,8 @@ bool FamicomThread::run_job()
         return false;
     }
     buffer = owned.data();
-    // Any other kind reaches the script host through read_into_file, which refuses it and leaves no file.
+    // Any other kind (a flash write, which no request starts) goes through
+    // read_into_file to the script host, which refuses it; no file is left.
     return kind == JobKind::SaveWrite ? write_save() : read_into_file(size, dats.get());
 }
 
@@ -152,7 +153,8 @@ bool FamicomThread::read_into_file(int size, DatLoading *dats)
     }
     DumpFindings &findings = outcome.dump;
     const size_t kept = findings.check(buffer, size_t(size), *board, dats, cancel_requested, say());
-    // A Cancel while the DAT files were waited for comes before the file takes its name.
+    // A Cancel after the reads (while the DAT files were waited for, say)
+    // comes before the file takes its name: nothing is saved.
     if (cancel_requested) {
         emit log(cancel_failure(*this));
         return false;

@@ -68,14 +68,21 @@ TEST_F(Transport, CpuReadsInTheHalfShownSendNoCommand)
         EXPECT_EQ(fake.mailbox_writes[0][3], 1);
     }
 
-    // A send that failed: the half is chosen again on the next read, not taken for shown.
-    fake.fail_writes = true;
-    EXPECT_EQ(bus_cpu_read(0x008000, dest.data(), 16), 0);
-    fake.fail_writes = false;
-    fake.mailbox_writes.clear();
-    EXPECT_EQ(bus_cpu_read(0x008000, dest.data(), 16), 16);
-    ASSERT_EQ(fake.mailbox_writes.size(), 1u);
-    EXPECT_EQ(fake.mailbox_writes[0][3], 0);
+    // A send that failed, or took only part of the sector (which the device
+    // drops): nothing is read, and the half is chosen again on the next read.
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut short" : "failed");
+        fake.fail_writes = !cut;
+        fake.write_cut = cut ? 100 : 0;
+        EXPECT_EQ(bus_cpu_read(0x008000, dest.data(), 16), 0);
+        fake.fail_writes = false;
+        fake.write_cut = 0;
+        fake.mailbox_writes.clear();
+        EXPECT_EQ(bus_cpu_read(0x008000, dest.data(), 16), 16);
+        ASSERT_EQ(fake.mailbox_writes.size(), 1u);
+        EXPECT_EQ(fake.mailbox_writes[0][3], 0);
+        ASSERT_EQ(bus_cpu_read(0x808000, dest.data(), 16), 16); // back to the upper half for the next case
+    }
 }
 
 TEST_F(Transport, CpuWriteSendsOneSectorPerByteInOneBatch)
