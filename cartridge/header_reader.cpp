@@ -75,13 +75,10 @@ uint32_t rom_megabits(const ChipInfo &chip, const uint8_t *header)
     return exponent;
 }
 
-// One byte of the lower half of the bus, into the area's first byte. Its own
-// window command chooses that half, as the bus transport notes it.
+// One byte of the lower half of the bus, into the area's first byte.
 uint8_t probe_byte(uint8_t *area, uint32_t address)
 {
-    uint8_t sector[sector_size] = {};
-    put_command(sector, cmd_rom_window);
-    device_state.rom_window_half = send_sectors(sector, sizeof sector) == sizeof sector ? 0 : -1;
+    show_rom_half(0);
     read_rom_window(address, area, 1);
     return area[0];
 }

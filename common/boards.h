@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/checksum.h"
+#include "common/table_row.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -62,21 +63,9 @@ struct BoardInfo {
 
 // A row of board_table: its code and profile name, then each other field it
 // sets, by the field's name. A field the row does not name keeps its default.
-class BoardRow {
-    BoardInfo info_;
-
-    // Defined before the setters that call it: clang cannot evaluate them in
-    // the table's initialiser otherwise.
-    template <typename T>
-    constexpr BoardRow with(T BoardInfo::*field, T value) const
-    {
-        BoardRow row = *this;
-        row.info_.*field = value;
-        return row;
-    }
-
+class BoardRow : public TableRow<BoardRow, BoardInfo> {
 public:
-    constexpr BoardRow(BoardCode code, const char *profile_name) : info_{}
+    constexpr BoardRow(BoardCode code, const char *profile_name)
     {
         info_.code = code;
         info_.profile_name = profile_name;
@@ -94,7 +83,6 @@ public:
     constexpr BoardRow no_save(const char *text) const { return with(&BoardInfo::no_save, text); }
     constexpr BoardRow note(const char *text) const { return with(&BoardInfo::note, text); }
     constexpr BoardRow image_begins(const char *text) const { return with(&BoardInfo::image_begins, text); }
-    constexpr operator BoardInfo() const { return info_; }
 };
 
 inline constexpr BoardInfo board_table[] = {

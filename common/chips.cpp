@@ -2,6 +2,7 @@
 
 #include "common/boards.h"
 #include "common/snes_header.h"
+#include "common/table_row.h"
 
 #include <cctype>
 #include <cstring>
@@ -13,21 +14,9 @@ constexpr uint32_t mib = 0x100000;
 // A row of chip_table: its chip byte, the name Info says and the board that
 // reads it, then each other field it sets, by the field's name. A field the
 // row does not name keeps its default.
-class ChipRow {
-    ChipInfo info_;
-
-    // Defined before the setters that call it: clang cannot evaluate them in
-    // the table's initialiser otherwise.
-    template <typename T>
-    constexpr ChipRow with(T ChipInfo::*field, T value) const
-    {
-        ChipRow row = *this;
-        row.info_.*field = value;
-        return row;
-    }
-
+class ChipRow : public TableRow<ChipRow, ChipInfo> {
 public:
-    constexpr ChipRow(int chip, const char *name, int board) : info_{}
+    constexpr ChipRow(int chip, const char *name, int board)
     {
         info_.chip = chip;
         info_.name = name;
@@ -39,7 +28,6 @@ public:
     constexpr ChipRow battery() const { return with(&ChipInfo::battery, true); }
     constexpr ChipRow rom(RomRule rule) const { return with(&ChipInfo::rom, rule); }
     constexpr ChipRow save(SaveRule rule) const { return with(&ChipInfo::save, rule); }
-    constexpr operator ChipInfo() const { return info_; }
 };
 
 } // namespace

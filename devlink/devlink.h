@@ -86,6 +86,10 @@ uint32_t read_window(const char *path, uint8_t *dest, uint32_t count, uint32_t o
 // read_window on N-DRIVER.DMP / DUMP.ROM of the device volume.
 uint32_t read_reply(uint32_t offset, uint8_t *dest, uint32_t count);
 uint32_t read_rom_window(uint32_t offset, uint8_t *dest, uint32_t count);
+// Makes DUMP.ROM show that half of the bus (1 upper, 0 lower): a
+// cmd_rom_window only where device_state does not know it shown already;
+// false when the command could not be sent whole.
+bool show_rom_half(int half);
 // Keeps DUMP.ROM open for the reads that follow, until release_device():
 // a dump of many pieces then opens it once.
 void keep_rom_window_open();

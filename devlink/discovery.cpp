@@ -38,7 +38,11 @@ uint32_t read_reply(uint32_t offset, uint8_t *dest, uint32_t count)
 uint32_t read_rom_window(uint32_t offset, uint8_t *dest, uint32_t count)
 {
     const std::string path = platform::device_path(device_state.drive_letter, "DUMP.ROM");
-    return read_window(path.c_str(), dest, count, offset);
+    const uint32_t got = read_window(path.c_str(), dest, count, offset);
+    // A read that failed may be a device that restarted, its window as at power-up.
+    if (got != count)
+        device_state.rom_window_half = -1;
+    return got;
 }
 
 void keep_rom_window_open()

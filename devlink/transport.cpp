@@ -15,29 +15,30 @@ constexpr DataLayout ram_write_layout{cmd_ram_write, 256, 4, 3, 8, true, 12};
 
 BusTransport bus_transport;
 
-int32_t bus_cpu_read(uint32_t address, uint8_t *dest, uint32_t length)
+bool show_rom_half(int half)
 {
     // A dump of many pieces in one half of the bus (a LoROM board's 32 KiB
     // banks) chooses the half once: each command is a file written, flushed
     // and closed on the device, which costs more than the read of a bank.
-    const int half = (address & 0x800000) ? 1 : 0;
-    if (device_state.rom_window_half != half) {
-        uint8_t sector[sector_size] = {};
-        put_command(sector, cmd_rom_window);
-        sector[3] = uint8_t(half);
-        device_state.rom_window_half = -1;
-        // When the command was not sent whole (the device drops a sector cut
-        // short), the window may still show the other half of the bus, so
-        // nothing is delivered.
-        if (send_sectors(sector, sizeof sector) != sizeof sector)
-            return 0;
-        device_state.rom_window_half = half;
-    }
-    const uint32_t got = read_rom_window(address & 0x7FFFFF, dest, length);
-    // A read that failed may be a device that restarted, with its window as at power-up.
-    if (got != length)
-        device_state.rom_window_half = -1;
-    return int32_t(got);
+    if (device_state.rom_window_half == half)
+        return true;
+    uint8_t sector[sector_size] = {};
+    put_command(sector, cmd_rom_window);
+    sector[3] = uint8_t(half);
+    device_state.rom_window_half = -1;
+    // A sector cut short is dropped by the device: the window may still show the other half.
+    if (send_sectors(sector, sizeof sector) != sizeof sector)
+        return false;
+    device_state.rom_window_half = half;
+    return true;
+}
+
+int32_t bus_cpu_read(uint32_t address, uint8_t *dest, uint32_t length)
+{
+    // Where the half could not be chosen, nothing is delivered.
+    if (!show_rom_half((address & 0x800000) ? 1 : 0))
+        return 0;
+    return int32_t(read_rom_window(address & 0x7FFFFF, dest, length));
 }
 
 int32_t bus_cpu_write(uint32_t address, const uint8_t *data, uint32_t count)

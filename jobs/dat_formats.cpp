@@ -1,4 +1,5 @@
 #include "jobs/dat_formats.h"
+#include "jobs/zip_image.h"
 #include "jobs/user_files.h"
 
 #include <QCoreApplication>
@@ -387,17 +388,13 @@ QString with_device_error(const QString &reason, const QIODevice &device)
 // be read. A member that says it is larger than any DAT is not inflated at all.
 void read_zip(const QByteArray &bytes, const QString &shown, DatFiles &dats, const std::atomic<bool> *stop)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
-    zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-    if (!archive) {
-        zip_source_free(source); // the archive owns it only once open
-        dats.problems << tr("DAT file %1 cannot be read: %2").arg(shown, QString::fromUtf8(zip_error_strerror(&error)));
-        zip_error_fini(&error);
+    QString why;
+    const ZipArchive opened = open_zip(bytes, &why);
+    if (!opened) {
+        dats.problems << tr("DAT file %1 cannot be read: %2").arg(shown, why);
         return;
     }
-    zip_error_fini(&error);
+    zip_t *archive = opened.get();
     bool any = false;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count && !stopped(stop); ++i) {
@@ -426,7 +423,6 @@ void read_zip(const QByteArray &bytes, const QString &shown, DatFiles &dats, con
     }
     if (!any && !stopped(stop))
         dats.problems << tr("DAT file %1 cannot be read: it holds no .dat or .xml file").arg(shown);
-    zip_discard(archive); // also frees the source; the bytes stay the caller's
 }
 
 } // namespace

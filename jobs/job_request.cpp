@@ -17,8 +17,7 @@ QString tr(const char *text)
     return QCoreApplication::translate("MainTab", text);
 }
 
-} // namespace
-
+// Why the order cannot run on its board, in one line; "" when it can.
 QString job_refusal(const JobOrder &order)
 {
     const BoardInfo *board = order.board;
@@ -45,6 +44,8 @@ QString job_refusal(const JobOrder &order)
             .arg(QString::fromStdString(size_words(uint32_t(size), rom)));
     return {};
 }
+
+} // namespace
 
 bool admit_job(JobOrder &order, const Say &say)
 {

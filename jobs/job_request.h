@@ -12,15 +12,12 @@
 class FamicomThread;
 class UpdateThread;
 
-// Why the order cannot run on its board, in one line; "" when it can. A board
-// never reads past what it reaches, and a cartridge without save RAM has no save.
-QString job_refusal(const JobOrder &order);
-
 // What is asked before the file is: true when the order can run, its mapper
 // script filled in (the board's, unless it names one); else false, having
-// said why (a chip no board reads; the order's refusal; "Not exists script
-// file :", the places looked in and the rule; or another operation holding
-// the device).
+// said why: a chip no board reads; an order its board cannot run (a board
+// never reads past what it reaches, a cartridge without save RAM has no
+// save); "Not exists script file :", the places looked in and the rule; or
+// another operation holding the device.
 bool admit_job(JobOrder &order, const Say &say);
 
 // Admits the order and starts it on the worker, once the worker's last run

@@ -18,6 +18,21 @@ QString tr(const char *text)
 
 } // namespace
 
+ZipArchive open_zip(const QByteArray &bytes, QString *why)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (!archive) {
+        zip_source_free(source); // the archive owns it only once open
+        *why = QString::fromUtf8(zip_error_strerror(&error));
+    }
+    zip_error_fini(&error);
+    // Discarding the archive frees its source too.
+    return ZipArchive(archive, [](zip_t *a) { zip_discard(a); });
+}
+
 bool read_zip_image(const QString &zip, qint64 most, QByteArray &bytes, QString *member, QString *why)
 {
     // Given to libzip from memory: it never opens the file itself, so never
@@ -35,18 +50,10 @@ bool read_zip_image(const QString &zip, qint64 most, QByteArray &bytes, QString 
         *why = file.errorString();
         return false;
     }
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(archive_bytes.constData(), zip_uint64_t(archive_bytes.size()), 0, &error);
-    zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-    if (!archive) {
-        zip_source_free(source); // the archive owns it only once open
-        *why = QString::fromUtf8(zip_error_strerror(&error));
-        zip_error_fini(&error);
+    const ZipArchive opened = open_zip(archive_bytes, why);
+    if (!opened)
         return false;
-    }
-    zip_error_fini(&error);
-    const std::unique_ptr<zip_t, void (*)(zip_t *)> closed(archive, [](zip_t *a) { zip_discard(a); });
+    zip_t *archive = opened.get();
     zip_int64_t found = -1;
     int files = 0;
     const zip_int64_t count = zip_get_num_entries(archive, 0);

@@ -106,10 +106,10 @@ TEST_F(Faults, DeviceGoneInTheMiddleOfASaveWrite)
     const QString name = out("game.srm");
     const QByteArray save = pattern(0x8000, 2);
     ASSERT_TRUE(write_file(name, save));
-    // cmd_init and the header (3), the backup read (33: its known bytes
-    // through the window the header chose), then 32 blocks per 8 KiB piece:
-    // gone five blocks into the second piece.
-    replug({"--vanish-after=73"});
+    // cmd_init and the header area's window (2), the backup read (33: its
+    // known bytes through that window), then 32 blocks per 8 KiB piece: gone
+    // five blocks into the second piece.
+    replug({"--vanish-after=72"});
     QStringList lines = run_job(main->writeRamButton, name);
     const QString kept = newest_backup();
     ASSERT_GE(lines.size(), 3);

@@ -1,5 +1,6 @@
 #include "jobs/dat_files.h"
 
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,13 +24,6 @@
 #include <vector>
 
 namespace {
-
-void write_file(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // A game's one rom, as a DAT lists it and as it is read back.
 struct Rom {

@@ -2,6 +2,7 @@
 #include "jobs/data_folder.h"
 #include "jobs/famicom_thread.h"
 #include "jobs/job_request.h"
+#include "tests/support/files.h"
 #include "tests/support/sim.h"
 #include "tests/jobs/worker_log.h"
 
@@ -25,19 +26,6 @@ namespace {
 QByteArray bytes(const std::vector<uint8_t> &v)
 {
     return QByteArray(reinterpret_cast<const char *>(v.data()), int(v.size()));
-}
-
-QByteArray read_file(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write_file(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
 }
 
 // The program's record of the board that reads a simulated board.
@@ -822,10 +810,10 @@ TEST_F(Job, AnInterruptedSaveWriteSaysWhereItStopped)
     for (size_t i = 0; i < config.sram.size(); ++i)
         config.sram[i] = uint8_t(i * 3 + (i >> 8));
     const std::vector<uint8_t> before = config.sram;
-    // cmd_init, the header area's window and the SRAM byte (3); the backup:
-    // known bytes put in the reply area (one exchange, through the window
-    // chosen already), eight exchanges; then ten of the 32 blocks.
-    config.faults.vanish_after_commands = 22;
+    // cmd_init and the header area's window (2; the SRAM-size byte is read
+    // through the same window); the backup: known bytes put in the reply area
+    // (one exchange), eight exchanges; then ten of the 32 blocks.
+    config.faults.vanish_after_commands = 21;
     devsim::Device &device = plug(config);
     const QString fresh = dir.filePath("fresh.srm");
     write_file(fresh, QByteArray(0x2000, 0x42));

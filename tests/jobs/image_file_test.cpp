@@ -2,6 +2,8 @@
 
 #include "common/crc32.h"
 
+#include "tests/support/files.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -10,23 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <vector>
-
-namespace {
-
-QByteArray read_file(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
-}
-
-void write_file(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
 
 // Pieces written as the buffer fills (in uneven steps, some announced twice),
 // then committed whole or cut to a smaller size: the file holds exactly the

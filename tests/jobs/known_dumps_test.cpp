@@ -6,6 +6,8 @@
 
 #include "cartridge/header_reader.h"
 
+#include "tests/support/files.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -21,13 +23,6 @@
 #include <vector>
 
 namespace {
-
-void write_file(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // The dump: 256 KiB of a pattern, its digests taken with zlib and Qt.
 const QByteArray dump = [] {

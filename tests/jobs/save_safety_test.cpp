@@ -6,7 +6,8 @@
 #include "cartridge/header_reader.h"
 #include "common/boards.h"
 
-#include <QFile>
+#include "tests/support/files.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -57,11 +58,8 @@ TEST(SaveSafety, LoadTakesTheSaveRamsSizeFromTheFile)
         SCOPED_TRACE(c.name);
         const QString name = dir.filePath(c.name);
         const QByteArray contents = bytes(std::max(c.file_size, 0), 3);
-        if (c.file_size >= 0) {
-            QFile file(name);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(contents);
-        }
+        if (c.file_size >= 0)
+            write_file(name, contents);
         SaveSafety safety;
         Said said;
         std::vector<uint8_t> into(0x2000, 0xEE);

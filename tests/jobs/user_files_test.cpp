@@ -3,6 +3,8 @@
 // targets a job refuses to end in.
 #include "jobs/user_files.h"
 
+#include "tests/support/files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -14,17 +16,6 @@
 #include <unistd.h>
 
 #include <limits>
-
-namespace {
-
-void write_file(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
 
 // The name itself while it is free, then " (2)", " (3)" before the suffix;
 // a folder of that name takes it as a file does.
