@@ -1,5 +1,7 @@
 #include "common/crc32.h"
 
+#include "tests/support/reference_crc32.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,20 +23,6 @@ TEST(Crc32, CheckValuesOfKnownInputs)
         EXPECT_EQ(crc32_buffer(reinterpret_cast<const uint8_t *>(c.text), strlen(c.text)), c.crc) << c.text;
 }
 
-namespace {
-
-uint32_t bitwise_crc(const uint8_t *data, size_t n)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return ~crc;
-}
-
-} // namespace
 
 // zlib takes several bytes a step, from an aligned address on: it must agree
 // with the byte-at-a-time definition at every length and alignment.
@@ -45,7 +33,7 @@ TEST(Crc32, AgreesWithTheBitwiseDefinitionAtEveryLength)
         data[i] = uint8_t(i * 37 + 11);
     for (size_t start = 0; start < 8; ++start) {
         for (size_t n = 0; start + n <= sizeof data; ++n)
-            EXPECT_EQ(crc32_buffer(data + start, n), bitwise_crc(data + start, n)) << start << "+" << n;
+            EXPECT_EQ(crc32_buffer(data + start, n), reference_crc32(data + start, n)) << start << "+" << n;
     }
 }
 
@@ -69,7 +57,7 @@ TEST(Crc32, CarriedOverPiecesEqualsTheWhole)
     uint32_t crc = 0;
     for (size_t at = 0, n = 1; at < big.size(); at += n, n = n * 3 + 7)
         crc = crc32_update(crc, big.data() + at, std::min(n, big.size() - at));
-    EXPECT_EQ(crc, bitwise_crc(big.data(), big.size()));
+    EXPECT_EQ(crc, reference_crc32(big.data(), big.size()));
 }
 
 // The table the ROM builder walks CRCs back with: entries of the standard table.

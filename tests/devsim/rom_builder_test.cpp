@@ -1,8 +1,8 @@
 // Test cartridges: header fields where the board shows bus 00:FFC0, a valid
 // checksum, a payload that differs from bank to bank, and CRC forcing.
-#include "common/crc32.h"
 #include "devsim/rom_builder.h"
 
+#include "tests/support/reference_crc32.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,7 +92,7 @@ TEST(RomBuilder, HeaderChecksumPayloadAndForcedCrc)
 
         const std::vector<uint8_t> header_before(h, h + 0x40);
         devsim::force_header_area_crc(rom, c.board, 0xEDC99FF3);
-        EXPECT_EQ(crc32_buffer(rom.data() + c.header - 0x1FC0, 0x2000), 0xEDC99FF3u);
+        EXPECT_EQ(reference_crc32(rom.data() + c.header - 0x1FC0, 0x2000), 0xEDC99FF3u);
         EXPECT_TRUE(std::equal(header_before.begin(), header_before.end(), h)) << "header fields and vectors kept";
         expect_valid_checksum();
     }

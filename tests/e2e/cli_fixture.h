@@ -2,6 +2,7 @@
 // FUSE in the test's own mount namespace, sfc-cli run as a program.
 #pragma once
 
+#include "tests/support/reference_crc32.h"
 #include "tests/e2e/end_to_end.h"
 
 #include <QCryptographicHash>
@@ -100,7 +101,7 @@ inline QByteArray known_dat(const QByteArray &image, const QString &set, const Q
                    "<rom name=\"%3\" size=\"%4\" crc=\"%5\" sha1=\"%6\"/></game></datafile>")
         .arg(set, game, file)
         .arg(image.size())
-        .arg(crc32_buffer(reinterpret_cast<const uint8_t *>(image.constData()), size_t(image.size())), 8, 16,
+        .arg(reference_crc32(image), 8, 16,
              QLatin1Char('0'))
         .arg(QString(QCryptographicHash::hash(image, QCryptographicHash::Sha1).toHex()))
         .toUtf8();

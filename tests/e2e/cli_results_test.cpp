@@ -1,6 +1,7 @@
 // sfc-cli's results beyond the console lines: every command's JSON, the dump
 // read more than once, the checks on a file with no device, a dump named as
 // its DAT entry names it, and the job log.
+#include "tests/support/reference_crc32.h"
 #include "tests/e2e/cli_fixture.h"
 #include "tests/support/fat_folder.h"
 
@@ -27,7 +28,7 @@ QString hex(const QByteArray &data, QCryptographicHash::Algorithm algorithm)
 
 QString crc(const QByteArray &data)
 {
-    return QString("0x%1").arg(crc32_buffer(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size())), 8,
+    return QString("0x%1").arg(reference_crc32(data), 8,
                                16, QLatin1Char('0'));
 }
 
@@ -517,7 +518,7 @@ QByteArray stored_zip(const std::vector<std::pair<QString, QByteArray>> &members
         put(common, 0, 2); // stored
         put(common, 0, 2);
         put(common, 0x21, 2);
-        put(common, crc32_buffer(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size())), 4);
+        put(common, reference_crc32(data), 4);
         put(common, quint32(data.size()), 4);
         put(common, quint32(data.size()), 4);
         put(common, quint32(file_name.size()), 2);
@@ -582,7 +583,7 @@ TEST_F(Cli, VerifyChecksAFolderOfDumpsAndRenamesThem)
         return QString("<game name=\"%1\"><rom name=\"%1.%2\" size=\"%3\" crc=\"%4\" sha1=\"%5\"/></game>")
             .arg(game, extension)
             .arg(image.size())
-            .arg(crc32_buffer(reinterpret_cast<const uint8_t *>(image.constData()), size_t(image.size())), 8, 16,
+            .arg(reference_crc32(image), 8, 16,
                  QLatin1Char('0'))
             .arg(sha1);
     };
@@ -601,8 +602,7 @@ TEST_F(Cli, VerifyChecksAFolderOfDumpsAndRenamesThem)
                                .toUtf8()));
     ASSERT_TRUE(write_file(dats + "/crc.dat",
                            QString("clrmamepro ( name \"CRC Set\" )\ngame ( name \"Crc Cart\" rom ( name c.sfc crc %1 ) )\n")
-                               .arg(crc32_buffer(reinterpret_cast<const uint8_t *>(crc_only.constData()),
-                                                 size_t(crc_only.size())),
+                               .arg(reference_crc32(crc_only),
                                     8, 16, QLatin1Char('0'))
                                .toUtf8()));
     ASSERT_TRUE(write_file(dats + "/readme.dat", "The DATs I keep.\n"));

@@ -1,6 +1,7 @@
 // sfc-cli end to end: each command run as a program against sfc-devsim
 // mounted through FUSE, in the test's own mount namespace; its lines, its
 // JSON, its exit status and the files it writes.
+#include "tests/support/reference_crc32.h"
 #include "tests/e2e/cli_fixture.h"
 
 #include "jobs/dat_files.h"
@@ -774,7 +775,7 @@ TEST_F(Cli, BackedUpSavesAreListedAndWrittenBack)
 
     const QString saves = file("data") + "/sfc-driver/saves";
     const auto crc = [](const QByteArray &b) {
-        return QString("0x%1").arg(crc32_buffer(reinterpret_cast<const uint8_t *>(b.constData()), size_t(b.size())), 8, 16,
+        return QString("0x%1").arg(reference_crc32(b), 8, 16,
                                    QLatin1Char('0'));
     };
     Outcome r = run({"saves", "--json"});

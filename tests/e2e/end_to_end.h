@@ -8,9 +8,9 @@
 #include "app/firmware_update_tab.h"
 #include "app/main_tab.h"
 #include "app/tab_dialog.h"
+#include "tests/support/reference_crc32.h"
 #include "tests/support/ui_helpers.h"
 #include "cartridge/settings.h"
-#include "common/crc32.h"
 #include "devlink/devlink.h"
 #include "devsim/boards.h"
 #include "devsim/flash.h"
@@ -205,8 +205,7 @@ struct EndToEnd : ::testing::Test {
 
 inline QString crc_line(const QByteArray &data)
 {
-    return "File CRC: 0x" + QString::number(crc32_buffer(reinterpret_cast<const uint8_t *>(data.constData()),
-                                                         size_t(data.size())),
+    return "File CRC: 0x" + QString::number(reference_crc32(data),
                                             16);
 }
 

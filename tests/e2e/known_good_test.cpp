@@ -3,6 +3,7 @@
 // its checksum matches, saved at that size and found in a DAT file of
 // known-good dumps that the user keeps in the data folder; and a dump read
 // twice.
+#include "tests/support/reference_crc32.h"
 #include "tests/e2e/end_to_end.h"
 
 #include "jobs/dat_files.h"
@@ -27,7 +28,7 @@ TEST_F(EndToEnd, ADumpIsCheckedTrimmedAndVerified)
                                    "<rom name=\"Known Good Cart (World).sfc\" size=\"%1\" crc=\"%2\" sha1=\"%3\"/>"
                                    "</game>\n</datafile>\n")
                                .arg(rom.size())
-                               .arg(crc32_buffer(reinterpret_cast<const uint8_t *>(rom.constData()), size_t(rom.size())),
+                               .arg(reference_crc32(rom),
                                     8, 16, QLatin1Char('0'))
                                .arg(QString(QCryptographicHash::hash(rom, QCryptographicHash::Sha1).toHex()))
                                .toUtf8()));

@@ -2,10 +2,10 @@
 // device link's replies are never a cache's, and a batch reaches the device
 // wherever the FAT driver puts CMD.CMD's clusters. (The end-to-end tests run
 // at this level too, as Sectors.*.)
-#include "common/crc32.h"
 #include "common/little_endian.h"
 #include "devlink/devlink.h"
 #include "devsim/rom_builder.h"
+#include "tests/support/reference_crc32.h"
 #include "tests/support/fuse_volume.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +115,7 @@ TEST_F(SectorLevel, ADumpTakesTheDatsNameThatDiffersInCaseAlone)
     std::ofstream(cart, std::ios::binary).write(reinterpret_cast<const char *>(rom.data()), std::streamsize(rom.size()));
     std::filesystem::create_directories(dats);
     char crc[9];
-    std::snprintf(crc, sizeof crc, "%08x", crc32_buffer(rom.data(), rom.size()));
+    std::snprintf(crc, sizeof crc, "%08x", reference_crc32(rom));
     std::ofstream(dats + "/set.dat") << "<datafile><header><name>Set</name></header><game name=\"CLI Cart\">"
                                      << "<rom name=\"Cli Cart.sfc\" size=\"" << rom.size() << "\" crc=\"" << crc
                                      << "\"/></game></datafile>";

@@ -2,8 +2,8 @@
 // size, and by SHA-1 too where the entry gives one; the longest such prefix.
 #include "jobs/dat_prefix.h"
 
-#include "common/crc32.h"
 
+#include "tests/support/reference_crc32.h"
 #include <QCryptographicHash>
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ DatEntry entry(const std::vector<uint8_t> &image, size_t size, const char *game,
     e.game = game;
     e.size = quint32(size);
     const size_t n = std::min(size, image.size());
-    e.crc = crc32_buffer(image.data(), n);
+    e.crc = reference_crc32(image.data(), n);
     if (with_sha1)
         e.sha1 = QCryptographicHash::hash(QByteArray(reinterpret_cast<const char *>(image.data()), int(n)),
                                           QCryptographicHash::Sha1);

@@ -2,13 +2,13 @@
 #include "jobs/data_folder.h"
 #include "jobs/famicom_thread.h"
 #include "jobs/job_request.h"
+#include "tests/support/reference_crc32.h"
 #include "tests/support/files.h"
 #include "tests/support/sim.h"
 #include "tests/jobs/worker_log.h"
 
 #include "cartridge/profile_lists.h"
 #include "common/boards.h"
-#include "common/crc32.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -173,7 +173,7 @@ TEST_F(Job, EveryBoardDumpsReadsAndWritesThroughItsScript)
         out.lines.clear();
         run(JobKind::RomDump, c.board, dump, int(c.rom_size), int(c.sram_size));
         EXPECT_EQ(read_file(dump), bytes(rom));
-        EXPECT_EQ(out.lines.last(), "File CRC: 0x" + QString::number(crc32_buffer(rom.data(), rom.size()), 16));
+        EXPECT_EQ(out.lines.last(), "File CRC: 0x" + QString::number(reference_crc32(rom), 16));
         EXPECT_EQ(out.lines.filter("Checksum: OK").size(), 1) << qPrintable(out.lines.join('\n'));
         EXPECT_EQ(out.last_two(), (QStringList{"progress 1/1", "error 1"}));
         EXPECT_EQ(out.progress[out.progress.size() - 2], std::make_pair(int(c.rom_size), int(c.rom_size)));
@@ -454,7 +454,7 @@ TEST_F(Job, LogLinesOfASuccessfulDumpAndSaveWrite)
     EXPECT_EQ(out.lines, (QStringList{"Start dump rom...", "Dump rom finish.",
                                       QString("Checksum: OK (0x%1)").arg(stamped, 4, 16, QLatin1Char('0')),
                                       "Save file success." + dump,
-                                      "File CRC: 0x" + QString::number(crc32_buffer(rom.data(), rom.size()), 16)}));
+                                      "File CRC: 0x" + QString::number(reference_crc32(rom), 16)}));
 
     // A longer save file is fine: its first ram_size bytes are written, after
     // the save they replace is backed up.
@@ -838,7 +838,7 @@ TEST_F(Job, DumpsAreComparedWithKnownGoodDumps)
     devsim::DeviceConfig config = cartridge(devsim::Board::lorom, 0x40000);
     const std::vector<uint8_t> rom = config.rom;
     plug(config);
-    const QString crc = QString::number(crc32_buffer(rom.data(), rom.size()), 16);
+    const QString crc = QString::number(reference_crc32(rom), 16);
     const QString sha1 = QCryptographicHash::hash(bytes(rom), QCryptographicHash::Sha1).toHex();
     const auto dat = [](const QString &set, const QString &game, int size, const QString &crc, const QString &sha1) {
         return QString("<?xml version=\"1.0\"?>\n<datafile>\n<header><name>%1</name></header>\n"
@@ -907,7 +907,7 @@ TEST_F(Job, ADatDecidesThePrefixWhereTheImageDoesNot)
         config.rom.push_back(uint8_t(state >> 16));
     }
     plug(config);
-    const QString crc = QString::number(crc32_buffer(real.data(), real.size()), 16);
+    const QString crc = QString::number(reference_crc32(real), 16);
     const QString sha1 = QCryptographicHash::hash(bytes(real), QCryptographicHash::Sha1).toHex();
     const auto dat = [](const QString &sha1_given, const QString &crc_given) {
         return QString("<datafile><header><name>Prefix Set</name></header><game name=\"Tail Cart (World)\">"
@@ -1191,7 +1191,7 @@ TEST_F(Job, DatFilesThatAreNoRegularFilesAreNamedAndNeverWaitedFor)
     ASSERT_TRUE(QFile::link(fifo, dat_folder() + "/link.xml"));
     const QString entry = QString("<rom name=\"x.sfc\" size=\"%1\" crc=\"%2\"/>")
                               .arg(rom.size())
-                              .arg(crc32_buffer(rom.data(), rom.size()), 8, 16, QLatin1Char('0'));
+                              .arg(reference_crc32(rom), 8, 16, QLatin1Char('0'));
     write_file(dat_folder() + "/twice.dat",
                ("<datafile><header><name>Set&#10;Two</name></header><game name=\"Two&#13;&#10;Lines\">" + entry +
                 entry + "</game><game name=\"Two&#13;&#10;Lines\">" + entry + "</game></datafile>")

@@ -1,7 +1,7 @@
 #include "jobs/image_file.h"
 
-#include "common/crc32.h"
 
+#include "tests/support/reference_crc32.h"
 #include "tests/support/files.h"
 
 #include <QCryptographicHash>
@@ -35,7 +35,7 @@ TEST(ImageFile, WrittenAsFilledAndCommittedWholeOrCut)
         ASSERT_TRUE(file.commit(size));
         EXPECT_EQ(read_file(target), QByteArray(reinterpret_cast<const char *>(buffer.data()), int(size)));
         const QByteArray held = read_file(target);
-        EXPECT_EQ(file.digests().crc, crc32_buffer(buffer.data(), size));
+        EXPECT_EQ(file.digests().crc, reference_crc32(buffer.data(), size));
         EXPECT_EQ(file.digests().sha1, QCryptographicHash::hash(held, QCryptographicHash::Sha1));
         EXPECT_EQ(file.digests().md5, QCryptographicHash::hash(held, QCryptographicHash::Md5));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"image.bin"});
